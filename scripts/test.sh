@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite: once in a normal build with
+# warnings as errors, once under AddressSanitizer + UndefinedBehaviorSanitizer, then each fuzz
+# target for a short fixed time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+# Tests that need a window use Qt's offscreen platform: no display is needed.
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B build -DQUIREON_WERROR=ON
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+cmake -S . -B build-sanitize -DQUIREON_WERROR=ON -DQUIREON_SANITIZE=ON -DQUIREON_BENCH=OFF
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+if [ -x scripts/fuzz.sh ]; then
+  ./scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+fi
