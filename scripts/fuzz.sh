@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a fixed time (seconds, default 30),
+# starting from the seed corpora in fuzz/corpus. Longer runs by hand: ./scripts/fuzz.sh 600
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+command -v clang++ >/dev/null || { echo "clang++ not installed: skipping fuzzing"; exit 0; }
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIREON_FUZZ=ON -DQUIREON_GUI=OFF \
+  -DQUIREON_BENCH=OFF -DQUIREON_WERROR=ON >/dev/null
+cmake --build build-fuzz -j"$(nproc)"
+
+status=0
+for target in build-fuzz/fuzz/fuzz_*; do
+  name=$(basename "$target")
+  seeds="fuzz/corpus/${name#fuzz_}"
+  work=$(mktemp -d)
+  [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
+  echo "== $name: ${seconds}s"
+  if ! "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" "$work" \
+      >"$work.log" 2>&1; then
+    status=1
+    tail -n 40 "$work.log"
+    echo "$name failed; crash input kept in $work"
+  else
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work.log" || true
+    rm -rf "$work" "$work.log"
+  fi
+done
+exit $status
