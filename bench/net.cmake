@@ -1,0 +1,1 @@
+quireon_benchmark(bench_headers SOURCES headers_bench.cpp LIBS net)
