@@ -80,6 +80,24 @@ void BM_ComposeRequestHeaders(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeRequestHeaders)->Unit(benchmark::kMillisecond);
 
+// Adversarial single lines of 1 MB: a header name of 500,000 dash-separated words, and a
+// Set-Cookie line without ";" full of text that looks like its name.
+void BM_AdversarialLines(benchmark::State& state) {
+  std::string dashes, cookie = "Set-Cookie: ";
+  while (dashes.size() < (1u << 20)) dashes += "a-";
+  dashes += ": v";
+  while (cookie.size() < (1u << 20)) cookie += "set-cookie: x";
+  const Text names(dashes);
+  const Bytes raw = AnsiToUnicode(Text("HTTP/1.1 200 OK\r\n" + cookie + "\r\n\r\n"));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(NormalizeHeaderNames(names));
+    Text cookies, newCookies, location, statusText, responseHeaders;
+    ProcessResponseHeaders(raw, cookies, newCookies, location, statusText, responseHeaders, true);
+    benchmark::DoNotOptimize(newCookies);
+  }
+}
+BENCHMARK(BM_AdversarialLines)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
