@@ -1,0 +1,219 @@
+#include "app/main_window.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QFont>
+#include <QtGui/QIcon>
+#include <QtGui/QPalette>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+#include <QtGui/QTextOption>
+#include <QtGui/QWindow>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
+#include <limits>
+
+#include "app/article_reader.h"
+#include "app/desktop_commands.h"
+#include "app/event_pumps.h"
+#include "app/link_label.h"
+#include "app/text_boxes.h"
+#include "html/html_document.h"
+#include "net/web_request.h"
+
+// The pictures live in a static library: their registration has to be pulled in by name, and
+// Q_INIT_RESOURCE only works outside any namespace.
+static void RegisterArt() {
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(quireon_art);
+    return true;
+  }();
+  (void)registered;
+}
+
+namespace {
+
+// What the controls need: x up to 1080, y up to 640.
+constexpr int kControlsRight = 1080;
+constexpr int kControlsBottom = 640;
+// The client area of the 1097 x 679 window inside a classic frame (8-pixel borders, 31-pixel
+// title bar), used until the real frame is known, and for good where there is none.
+constexpr int kClassicClientWidth = kWindowOuterWidth - 16;
+constexpr int kClassicClientHeight = kWindowOuterHeight - 39;
+
+// Shown in the empty content box, never written into it, when the page has no article.
+const char* const kNoArticleNotice = "页面已打开，但其中没有文章内容（找不到 artContent 元素）。";
+// Shown when the request gave neither a page nor a reason.
+const char* const kNoPageNotice = "没有收到页面内容。";
+
+// The 16-pixel font of the prompt, the link and the buttons; no face named, so the desktop's
+// default face (with its Chinese fallback) draws it.
+QFont CommandFont(const QFont& base) {
+  QFont font = base;
+  font.setPixelSize(16);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+void PaintBlackOnWhite(QWidget& box) {
+  QPalette palette = box.palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);
+  box.setPalette(palette);
+}
+
+QLineEdit* MakeLineBox(const QString& name, const QRect& place, QWidget* parent) {
+  auto* box = new QLineEdit(parent);
+  box->setObjectName(name);
+  box->setGeometry(place);
+  box->setMaxLength(std::numeric_limits<int>::max());  // no limit on the text's length
+  PaintBlackOnWhite(*box);
+  return box;
+}
+
+template <typename Label>
+Label* MakeLabel(const QString& name, const QString& text, const QRect& place, QWidget* parent) {
+  auto* label = new Label(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(place);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(false);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  label->setPalette(palette);
+  return label;
+}
+
+QPushButton* MakeButton(const QString& name, const QString& text, const QRect& place,
+                        QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setGeometry(place);
+  button->setFont(CommandFont(button->font()));
+  button->setAutoDefault(false);
+  return button;
+}
+
+// Why the content box is empty after a fetch, or nothing when it holds the article.
+QString EmptyContentReason(const Text& page, const Text& statusText, const ArticleView& article) {
+  if (page.empty()) return statusText.empty() ? QString::fromUtf8(kNoPageNotice)
+                                              : TextToQString(statusText);
+  if (article.hasArticle) return QString();
+  QString reason = QString::fromUtf8(kNoArticleNotice);
+  // A page that came with an error status says more than "no article".
+  if (!statusText.empty() && statusText.view().front() != '2') {
+    reason += QLatin1Char(' ') + TextToQString(statusText);
+  }
+  return reason;
+}
+
+}  // namespace
+
+QSize ClientSizeForFrame(const QMargins& frame) {
+  return QSize(std::max(kControlsRight, kWindowOuterWidth - frame.left() - frame.right()),
+               std::max(kControlsBottom, kWindowOuterHeight - frame.top() - frame.bottom()));
+}
+
+QPoint CentredTopLeft(const QRect& screen) {
+  // Integer division truncates toward zero, as the centring rule asks, also on small screens.
+  return screen.topLeft() + QPoint((screen.width() - kWindowOuterWidth) / 2,
+                                   (screen.height() - kWindowOuterHeight) / 2);
+}
+
+MainWindow::MainWindow(HtmlDocument& document, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      globalDocument_(document) {
+  RegisterArt();
+  setObjectName(QStringLiteral("MainWindow"));
+  setWindowTitle(QStringLiteral("Tavrel-Quireon文库内容下载工具"));
+  setWindowIcon(QIcon(QStringLiteral(":/quireon/icon.png")));
+  setFixedSize(kClassicClientWidth, kClassicClientHeight);
+
+  编辑框1 = MakeLineBox(QStringLiteral("编辑框1"), QRect(8, 12, 384, 32), this);
+  标签1 = MakeLabel<QLabel>(QStringLiteral("标签1"), QStringLiteral("请输入QUIREON文档链接"),
+                            QRect(8, 56, 384, 32), this);
+  标签1->setFont(CommandFont(标签1->font()));
+  按钮1 = MakeButton(QStringLiteral("按钮1"), QStringLiteral("获取"), QRect(8, 90, 384, 32), this);
+  按钮3 = MakeButton(QStringLiteral("按钮3"), QStringLiteral("复制标题"), QRect(8, 168, 384, 32),
+                     this);
+  按钮2 = MakeButton(QStringLiteral("按钮2"), QStringLiteral("复制内容"), QRect(8, 216, 384, 32),
+                     this);
+
+  图片框1 = new QLabel(this);
+  图片框1->setObjectName(QStringLiteral("图片框1"));
+  图片框1->setGeometry(16, 280, 368, 304);
+  图片框1->setFrameShape(QFrame::NoFrame);
+  图片框1->setScaledContents(true);
+  图片框1->setPixmap(QPixmap(QStringLiteral(":/quireon/banner.jpg")));
+
+  标签2 = MakeLabel<LinkLabel>(QStringLiteral("标签2"), QStringLiteral("Vesk主页"),
+                               QRect(143, 592, 120, 40), this);
+  标签2->setFont(CommandFont(标签2->font()));
+  标签3 = MakeLabel<QLabel>(QStringLiteral("标签3"), QStringLiteral("文档标题"),
+                            QRect(656, 8, 144, 32), this);
+  编辑框3 = MakeLineBox(QStringLiteral("编辑框3"), QRect(400, 46, 680, 32), this);
+
+  编辑框2 = new QPlainTextEdit(this);
+  编辑框2->setObjectName(QStringLiteral("编辑框2"));
+  编辑框2->setGeometry(400, 88, 680, 552);
+  编辑框2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // Long words and addresses wrap too: the box has no horizontal scroll bar.
+  编辑框2->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  编辑框2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  编辑框2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  编辑框2->setTabChangesFocus(true);
+  PaintBlackOnWhite(*编辑框2);
+
+  connect(按钮1, &QPushButton::clicked, this, &MainWindow::OnFetchClicked);
+  connect(按钮3, &QPushButton::clicked, this, &MainWindow::OnCopyTitleClicked);
+  connect(按钮2, &QPushButton::clicked, this, &MainWindow::OnCopyContentClicked);
+  connect(标签2, &LinkLabel::leftButtonPressed, this, &MainWindow::OnHomeLabelPressed);
+
+  if (const QScreen* display = screen()) move(CentredTopLeft(display->geometry()));
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FitToFrame();
+}
+
+void MainWindow::FitToFrame() {
+  // The window manager reports its frame only after the window is mapped; fit once, then the
+  // window stays as it is.
+  if (fittedToFrame_ || !isVisible() || windowHandle() == nullptr) return;
+  const QMargins frame = windowHandle()->frameMargins();
+  if (frame.isNull()) return;
+  fittedToFrame_ = true;
+  const QSize client = ClientSizeForFrame(frame);
+  if (client != size()) setFixedSize(client);
+  if (const QScreen* display = screen()) move(CentredTopLeft(display->geometry()));
+}
+
+void MainWindow::OnFetchClicked() {
+  const BusyCursor busy;
+  const QPointer<MainWindow> window(this);
+  const Text address = ReadBox(*编辑框1);
+  Text statusText;
+  const Text page = WebRequest(address, /*method=*/0, Text(), nullptr, nullptr, Text(), nullptr,
+                               /*forbidRedirect=*/false, Text(), Text(), Text(), Text(), Text(),
+                               /*timeoutSeconds=*/0, nullptr, &statusText);
+  // Handlers ran inside the request; one of them may have destroyed this window.
+  if (!window) return;
+  // No event gets through from here to the end, so a fetch clicked during the request has
+  // finished by now and cannot interleave with these steps; this click's page wins.
+  const ArticleView article = ReadArticle(globalDocument_, page);
+  ReplaceBox(*编辑框3, article.title);
+  ReplaceBox(*编辑框2, article.text);
+  编辑框2->setPlaceholderText(EmptyContentReason(page, statusText, article));
+}
+
+void MainWindow::OnCopyTitleClicked() { CopyTextToClipboard(ReadBox(*编辑框3)); }
+
+void MainWindow::OnCopyContentClicked() { CopyTextToClipboard(ReadBox(*编辑框2)); }
+
+void MainWindow::OnHomeLabelPressed() { OpenAddress(kProfileAddress); }
