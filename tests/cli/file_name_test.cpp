@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "cli/article_file.h"
+
+TEST(SafeFileName, RefusedCharactersEndsAndEmptyNames) {
+  struct Case { const char* title; const char* want; };
+  const Case cases[] = {
+      {"a/b\\c", "a_b_c"},
+      {"q\"<>|*?:", "q________"},
+      {"tab\there\x01", "tab_here_"},
+      {"  .hidden. ", "hidden"},
+      {"..", "untitled"},
+      {"/", "_"},
+      {"", "untitled"},
+      {"中文 标题", "中文 标题"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(SafeFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.want));
+  }
+}
+
+TEST(SafeFileName, LongTitlesAreCutBetweenCharacters) {
+  const QString threeByteCharacters = QString(150, QChar(0x4E2D));  // 450 UTF-8 bytes
+  EXPECT_EQ(SafeFileName(threeByteCharacters), QString(66, QChar(0x4E2D)));
+
+  QString fourByteCharacters;  // each a surrogate pair in QString
+  for (int i = 0; i < 60; ++i) fourByteCharacters += QString::fromUtf8("\xF0\x9F\x98\x80");
+  const QString name = SafeFileName(fourByteCharacters);
+  EXPECT_EQ(name.toUtf8().size(), 200);
+  EXPECT_EQ(name, fourByteCharacters.left(100));
+}
