@@ -1,0 +1,277 @@
+// The fetch button against pages served on 127.0.0.1, and the program from start to close.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/event_pumps.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/text_boxes.h"
+#include "base/code_page.h"
+#include "base/event_hooks.h"
+#include "html/html_document.h"
+#include "tests/app/local_server.h"
+
+namespace {
+
+const char* const kGbkTitle = "文库测试：GBK 页面";
+const char* const kGbkText = "第一行\r\n第二行，编码为 GBK";
+const char* const kUtf8Title = "UTF-8 页面 한국어";
+const char* const kUtf8Text = "表情😀\r\n第二行";
+const char* const kNoArticleTitle = "普通页面";
+
+void WriteFile(const QString& path, const std::string& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::string ArticlePage(const std::string& charset, const std::string& title,
+                        const std::string& text) {
+  std::string body = text;
+  for (std::size_t at = body.find("\r\n"); at != std::string::npos; at = body.find("\r\n", at)) {
+    body.replace(at, 2, "<br>");
+  }
+  return "<html><head><meta charset=\"" + charset + "\"><title>" + title +
+         "</title></head><body><div class=\"nav\">导航</div><div id=\"artContent\">" + body +
+         "</div></body></html>";
+}
+
+class FetchTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new QTemporaryDir;
+    const QString root = folder_->path();
+    // The GBK page's bytes are the GB18030 encoding of its characters, all of which GBK has.
+    WriteFile(root + "/gbk.html", ArticlePage("gbk", Utf8ToText(kGbkTitle).str(),
+                                              Utf8ToText(kGbkText).str()));
+    WriteFile(root + "/utf8.html", ArticlePage("utf-8", kUtf8Title, kUtf8Text));
+    WriteFile(root + "/plain.html",
+              Utf8ToText("<html><head><meta charset=\"gbk\"><title>普通页面</title></head>"
+                         "<body><p>这里没有文章。</p></body></html>").str());
+    server_ = new LocalWebServer(root);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete folder_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(server_->Started()) << "/usr/bin/python3 -m http.server did not start";
+    window_ = std::make_unique<MainWindow>(document_);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  template <typename Control>
+  Control* Find(const char* name) {
+    return window_->findChild<Control*>(QString::fromUtf8(name));
+  }
+  QLineEdit* AddressBox() { return Find<QLineEdit>("编辑框1"); }
+  QLineEdit* TitleBox() { return Find<QLineEdit>("编辑框3"); }
+  QPlainTextEdit* ContentBox() { return Find<QPlainTextEdit>("编辑框2"); }
+  QPushButton* FetchButton() { return Find<QPushButton>("按钮1"); }
+
+  void Fetch(const Text& address) {
+    ReplaceBox(*AddressBox(), address);
+    QTest::mouseClick(FetchButton(), Qt::LeftButton);
+  }
+
+  static QTemporaryDir* folder_;
+  static LocalWebServer* server_;
+  const ScopedEventPumps pumps_;
+  HtmlDocument document_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+QTemporaryDir* FetchTest::folder_ = nullptr;
+LocalWebServer* FetchTest::server_ = nullptr;
+
+// Runs an action at the first event point of whatever runs next (a click handled while the
+// request waits), and lets every event point through to the pump installed before it.
+class AtFirstEventPoint {
+ public:
+  explicit AtFirstEventPoint(std::function<void()> action)
+      : action_(std::move(action)), pump_(SetProcessEventsHook([this] { Run(); })) {}
+  ~AtFirstEventPoint() { SetProcessEventsHook(std::move(pump_)); }
+  AtFirstEventPoint(const AtFirstEventPoint&) = delete;
+  AtFirstEventPoint& operator=(const AtFirstEventPoint&) = delete;
+
+  bool ran() const { return ran_; }
+
+ private:
+  void Run() {
+    if (!ran_) {
+      ran_ = true;
+      action_();
+    }
+    if (pump_) pump_();
+  }
+
+  std::function<void()> action_;
+  EventHook pump_;
+  bool ran_ = false;
+};
+
+std::string RefusedAddress() {
+  return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/gbk.html";
+}
+
+TEST_F(FetchTest, EachFetchReplacesBothBoxes) {
+  // One window, fetch after fetch: nothing of an earlier result, nor of what the user typed
+  // into the output boxes, survives the next one. The placeholder tells why content is empty.
+  struct Case { std::string address; const char* title; const char* text; const char* reason; };
+  const Case cases[] = {
+      {server_->Address("gbk.html").str(), kGbkTitle, kGbkText, ""},
+      {RefusedAddress(), "", "", "711 发送请求失败!"},
+      {server_->Address("utf8.html").str(), kUtf8Title, kUtf8Text, ""},
+      {server_->Address("plain.html").str(), kNoArticleTitle, "",
+       "页面已打开，但其中没有文章内容（找不到 artContent 元素）。"},
+      {"", "", "", "701 解析URL地址失败!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    TitleBox()->setFocus();
+    QTest::keyClicks(TitleBox(), QStringLiteral("typed by the user"));
+    ContentBox()->setFocus();
+    QTest::keyClicks(ContentBox(), QStringLiteral("typed by the user"));
+
+    Fetch(Text(c.address));
+
+    EXPECT_EQ(ReadBox(*TitleBox()), Utf8ToText(c.title));
+    EXPECT_EQ(ReadBox(*ContentBox()), Utf8ToText(c.text));
+    EXPECT_EQ(ContentBox()->placeholderText(), QString::fromUtf8(c.reason));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the busy cursor is gone
+  }
+  EXPECT_EQ(document_.Title(), Text(""));  // the last page (none) is the document's
+}
+
+TEST_F(FetchTest, AnEmptyAddressBoxGivesEmptyBoxes) {
+  Fetch(server_->Address("gbk.html"));
+  Fetch(Text());
+  EXPECT_EQ(TitleBox()->text(), QString());
+  EXPECT_EQ(ContentBox()->toPlainText(), QString());
+}
+
+TEST_F(FetchTest, ANestedFetchEndsFirstAndTheOuterClickWins) {
+  Text nestedTitle;
+  bool busyAfterNested = false;
+  const AtFirstEventPoint secondClick([&] {
+    // A second click while the first request waits: it runs whole, inside the first.
+    ReplaceBox(*AddressBox(), server_->Address("utf8.html"));
+    QTest::mouseClick(FetchButton(), Qt::LeftButton);
+    nestedTitle = ReadBox(*TitleBox());
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    busyAfterNested = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+  });
+  Fetch(server_->Address("gbk.html"));
+
+  ASSERT_TRUE(secondClick.ran());
+  EXPECT_EQ(nestedTitle, Utf8ToText(kUtf8Title));
+  EXPECT_TRUE(busyAfterNested);  // the outer fetch still shows it
+  EXPECT_EQ(ReadBox(*TitleBox()), Utf8ToText(kGbkTitle));
+  EXPECT_EQ(ReadBox(*ContentBox()), Utf8ToText(kGbkText));
+  EXPECT_EQ(document_.Title(), Utf8ToText(kGbkTitle));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  // The address typed during the fetch stays for the next one.
+  EXPECT_EQ(ReadBox(*AddressBox()), server_->Address("utf8.html"));
+}
+
+TEST_F(FetchTest, TheWindowGoesAwayDuringAFetch) {
+  // Closed: the fetch still finishes into the hidden window. Destroyed: it stops touching it.
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "closed");
+    if (!window_) window_ = std::make_unique<MainWindow>(document_);
+    const AtFirstEventPoint goAway([&] {
+      if (destroy) {
+        window_.reset();
+      } else {
+        window_->close();
+      }
+    });
+    ReplaceBox(*AddressBox(), server_->Address("gbk.html"));
+    const QPointer<QPushButton> button = FetchButton();
+    button->click();
+    EXPECT_TRUE(goAway.ran());
+    EXPECT_EQ(button.isNull(), destroy);
+    if (!destroy) {
+      EXPECT_EQ(ReadBox(*TitleBox()), Utf8ToText(kGbkTitle));
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+}
+
+TEST_F(FetchTest, ProgressDuringATransferRepaintsTheWindow) {
+  class PaintCounter : public QWidget {
+   public:
+    int paints = 0;
+   protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+  } counter;
+  counter.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&counter));
+  const int before = counter.paints;
+  counter.update();
+  ReportTransferProgress();
+  EXPECT_GT(counter.paints, before);
+}
+
+TEST_F(FetchTest, TheProgramStartsAndEndsWithNothingFetched) {
+  window_.reset();
+  int seen = 0;
+  const ScopedProcessEventsHook counting([&seen] { ++seen; });
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* window = qobject_cast<MainWindow*>(top);
+      if (window == nullptr || !window->isVisible()) continue;
+      shown = true;
+      window->close();
+    }
+  });
+  EXPECT_EQ(RunProgram(*qApp), 0);
+  EXPECT_TRUE(shown);
+  // The program's pumps are gone again: the hook before it is back.
+  ProcessEvents();
+  EXPECT_EQ(seen, 1);
+}
+
+TEST_F(FetchTest, ClosingDuringAFetchEndsTheProgramAfterIt) {
+  // The close is handled inside the request; the quit it causes must wait for the main loop,
+  // which then ends, after the fetch has finished.
+  window_.reset();
+  const Text address = server_->Address("gbk.html");
+  Text titleAfterFetch;
+  QTimer::singleShot(0, [&] {
+    MainWindow* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* candidate = qobject_cast<MainWindow*>(top); candidate && candidate->isVisible()) {
+        window = candidate;
+      }
+    }
+    ASSERT_NE(window, nullptr);
+    const AtFirstEventPoint close([window] { window->close(); });
+    ReplaceBox(*window->findChild<QLineEdit*>(QStringLiteral("编辑框1")), address);
+    window->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+    titleAfterFetch = ReadBox(*window->findChild<QLineEdit*>(QStringLiteral("编辑框3")));
+  });
+  EXPECT_EQ(RunProgram(*qApp), 0);
+  EXPECT_EQ(titleAfterFetch, Utf8ToText(kGbkTitle));
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QFont>
+#include <QtGui/QGlyphRun>
+#include <QtGui/QIcon>
+#include <QtGui/QScreen>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextLayout>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
+
+#include <climits>
+
+#include "html/html_document.h"
+
+namespace {
+
+class MainWindowTest : public testing::Test {
+ protected:
+  template <typename Control = QWidget>
+  Control* Find(const char* name) {
+    return window_.findChild<Control*>(QString::fromUtf8(name));
+  }
+
+  HtmlDocument document_;
+  MainWindow window_{document_};
+};
+
+QString ControlText(const QWidget& control) {
+  if (auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
+  if (auto* line = qobject_cast<const QLineEdit*>(&control)) return line->text();
+  if (auto* box = qobject_cast<const QPlainTextEdit*>(&control)) return box->toPlainText();
+  return QString();
+}
+
+TEST_F(MainWindowTest, ControlsHaveTheirKindPlaceSizeAndText) {
+  struct Case { const char* name; const char* kind; QRect place; const char* text; };
+  const Case cases[] = {
+      {"编辑框1", "QLineEdit", {8, 12, 384, 32}, ""},
+      {"标签1", "QLabel", {8, 56, 384, 32}, "请输入QUIREON文档链接"},
+      {"按钮1", "QPushButton", {8, 90, 384, 32}, "获取"},
+      {"按钮3", "QPushButton", {8, 168, 384, 32}, "复制标题"},
+      {"按钮2", "QPushButton", {8, 216, 384, 32}, "复制内容"},
+      {"图片框1", "QLabel", {16, 280, 368, 304}, ""},
+      {"标签2", "LinkLabel", {143, 592, 120, 40}, "Vesk主页"},
+      {"标签3", "QLabel", {656, 8, 144, 32}, "文档标题"},
+      {"编辑框3", "QLineEdit", {400, 46, 680, 32}, ""},
+      {"编辑框2", "QPlainTextEdit", {400, 88, 680, 552}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QWidget* control = Find(c.name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->parentWidget(), &window_);
+    EXPECT_STREQ(control->metaObject()->className(), c.kind);
+    EXPECT_EQ(control->geometry(), c.place);
+    EXPECT_EQ(ControlText(*control), QString::fromUtf8(c.text));
+    // Every control lies inside the client area.
+    EXPECT_TRUE(window_.rect().contains(control->geometry()));
+  }
+}
+
+TEST_F(MainWindowTest, FixedCentredWindowWithTitleAndIcon) {
+  EXPECT_EQ(window_.windowTitle(), QStringLiteral("Tavrel-Quireon文库内容下载工具"));
+  EXPECT_EQ(window_.size(), QSize(1081, 640));
+  EXPECT_EQ(window_.minimumSize(), window_.maximumSize());  // the user cannot resize it
+  const Qt::WindowFlags flags = window_.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  const QPixmap icon = window_.windowIcon().pixmap(32, 32);
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.size(), QSize(32, 32));
+  EXPECT_TRUE(icon.hasAlphaChannel());
+
+  window_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  EXPECT_EQ(window_.frameGeometry().topLeft(), CentredTopLeft(window_.screen()->geometry()));
+}
+
+TEST(MainWindowPlacement, ClientAreaFitsTheFrameButNeverCutsControls) {
+  struct Case { QMargins frame; QSize client; };
+  const Case cases[] = {
+      {{8, 31, 8, 8}, {1081, 640}},    // the classic frame
+      {{0, 37, 0, 0}, {1097, 642}},    // a title bar only
+      {{1, 1, 1, 1}, {1095, 677}},
+      {{20, 60, 20, 20}, {1080, 640}}, // a thick frame: the window grows instead
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClientSizeForFrame(c.frame), c.client);
+}
+
+TEST(MainWindowPlacement, CentredWithDivisionTruncatedTowardZero) {
+  struct Case { QRect screen; QPoint topLeft; };
+  const Case cases[] = {
+      {{0, 0, 1920, 1080}, {411, 200}},
+      {{0, 0, 1098, 680}, {0, 0}},
+      {{0, 0, 800, 600}, {-148, -39}},  // -148.5 and -39.5 truncated toward zero
+      {{1920, 0, 1280, 1024}, {2011, 172}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CentredTopLeft(c.screen), c.topLeft);
+}
+
+TEST_F(MainWindowTest, FontsAlignmentAndBoxSettings) {
+  for (const char* name : {"标签1", "标签2", "按钮1", "按钮2", "按钮3"}) {
+    SCOPED_TRACE(name);
+    const QFont font = Find(name)->font();
+    EXPECT_EQ(font.pixelSize(), 16);
+    EXPECT_EQ(font.weight(), QFont::Normal);
+  }
+  EXPECT_EQ(Find("标签3")->font(), window_.font());
+  for (const char* name : {"标签1", "标签2", "标签3"}) {
+    EXPECT_EQ(Find<QLabel>(name)->alignment(), Qt::AlignCenter) << name;
+  }
+  for (const char* name : {"编辑框1", "编辑框3"}) {
+    const QLineEdit* box = Find<QLineEdit>(name);
+    EXPECT_EQ(box->maxLength(), INT_MAX) << name;
+    EXPECT_FALSE(box->isReadOnly()) << name;
+  }
+  const QPlainTextEdit* content = Find<QPlainTextEdit>("编辑框2");
+  EXPECT_FALSE(content->isReadOnly());
+  EXPECT_EQ(content->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(content->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  const QLabel* picture = Find<QLabel>("图片框1");
+  EXPECT_TRUE(picture->hasScaledContents());
+  EXPECT_EQ(picture->pixmap().size(), QSize(1280, 1024));
+}
+
+TEST_F(MainWindowTest, ChineseTextHasGlyphs) {
+  // A missing CJK font would draw every character as glyph 0, an empty box.
+  for (const char* name : {"标签1", "按钮1", "标签3"}) {
+    SCOPED_TRACE(name);
+    const QWidget* control = Find(name);
+    QTextLayout layout(ControlText(*control), control->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (quint32 glyph : run.glyphIndexes()) {
+        EXPECT_NE(glyph, 0u);
+        ++glyphs;
+      }
+    }
+    EXPECT_EQ(glyphs, ControlText(*control).size());
+  }
+}
+
+TEST_F(MainWindowTest, ContentBoxWrapsLongLinesAndKeepsBreaks) {
+  window_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  QPlainTextEdit* content = Find<QPlainTextEdit>("编辑框2");
+  content->setFocus();
+  // Typed, as a user would: Enter gives a line break, a long line wraps at the box's width.
+  QTest::keyClicks(content, QStringLiteral("first line"));
+  QTest::keyClick(content, Qt::Key_Return);
+  QTest::keyClicks(content, QString(300, QLatin1Char('x')));
+  EXPECT_EQ(content->document()->blockCount(), 2);
+  const QTextBlock longLine = content->document()->lastBlock();
+  EXPECT_GT(longLine.layout()->lineCount(), 1);
+  EXPECT_FALSE(content->horizontalScrollBar()->isVisible());
+}
+
+}  // namespace
