@@ -46,6 +46,22 @@ PAGES = {
 }
 
 
+_big_pages = {}
+
+
+def big_page(size, charset):
+    """An HTML page of about `size` bytes of Chinese and ASCII text, declaring `charset`."""
+    key = (size, charset)
+    if key not in _big_pages:
+        head = f'<html><head><meta charset="{charset}"><title>长页面</title></head><body>'
+        paragraph = "<p>中文段落，用来测试较长页面的下载与解码。Mixed ASCII text 123.</p>\n"
+        encoding = "gbk" if charset == "gb2312" else charset
+        unit = paragraph.encode(encoding)
+        body = head.encode(encoding) + unit * max(1, size // len(unit)) + b"</body></html>"
+        _big_pages[key] = body
+    return _big_pages[key]
+
+
 def make_certificate(directory):
     cert = os.path.join(directory, "cert.pem")
     key = os.path.join(directory, "key.pem")
@@ -58,6 +74,8 @@ def make_certificate(directory):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in two writes; without this the body waits for a delayed ACK.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
@@ -134,6 +152,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 piece = block[:min(left, len(block))]
                 self.wfile.write(piece)
                 left -= len(piece)
+        elif path == "/bigpage":
+            self.reply(200, big_page(int(query["size"][0]), query["charset"][0]),
+                       content_type="text/html")
         elif path.startswith("/page/"):
             content_type, data = PAGES[path[len("/page/"):]]
             self.reply(200, data, content_type=content_type)
