@@ -1,0 +1,202 @@
+// The window program's start-up time and its memory after a big fetch. Both are measured in a
+// fresh child process (this program started again with a child flag), so a figure never
+// includes what an earlier run left behind:
+//   --shown:      start the application, show the window, report once it is on screen;
+//   --fetch URL:  the same, then fetch URL with the fetch button, report the peak memory.
+// Without a display the children draw off screen (QT_QPA_PLATFORM=offscreen).
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/event_pumps.h"
+#include "app/main_window.h"
+#include "app/text_boxes.h"
+#include "base/code_page.h"
+#include "html/html_document.h"
+#include "tests/app/local_server.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kPageBytes = 8 << 20;
+
+// Peak resident memory of this process so far, in KiB (VmHWM).
+long PeakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+void WaitUntilExposed(QWidget& window) {
+  while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  QCoreApplication::processEvents();  // the first paint
+}
+
+void UseOffscreenWithoutDisplay() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+}
+
+// Child: the program's own start-up (application, document, window), then one line on stdout.
+int ShownChild(int argc, char* argv[]) {
+  UseOffscreenWithoutDisplay();
+  QApplication application(argc, argv);
+  const ScopedEventPumps pumps;
+  HtmlDocument globalDocument;
+  MainWindow window(globalDocument);
+  window.show();
+  WaitUntilExposed(window);
+  std::printf("shown %ld\n", PeakResidentKiB());
+  std::fflush(stdout);
+  return 0;
+}
+
+// Child: start-up, then one fetch through the button; reports memory before and after.
+int FetchChild(int argc, char* argv[], const char* address) {
+  UseOffscreenWithoutDisplay();
+  QApplication application(argc, argv);
+  const ScopedEventPumps pumps;
+  HtmlDocument globalDocument;
+  MainWindow window(globalDocument);
+  window.show();
+  WaitUntilExposed(window);
+  const long beforeKiB = PeakResidentKiB();
+  ReplaceBox(*window.findChild<QLineEdit*>(QStringLiteral("编辑框1")), Text(address));
+  QElapsedTimer timer;
+  timer.start();
+  window.findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+  QCoreApplication::processEvents();  // lay out and paint the new text
+  const qint64 fetchMs = timer.elapsed();
+  const long contentChars =
+      window.findChild<QWidget*>(QStringLiteral("编辑框2"))->property("plainText").toString().size();
+  std::printf("fetched %ld %ld %lld %ld\n", beforeKiB, PeakResidentKiB(),
+              static_cast<long long>(fetchMs), contentChars);
+  std::fflush(stdout);
+  return 0;
+}
+
+// Starts this program again with the given arguments; returns its first output line.
+std::string RunChild(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  static std::string self = [] {
+    char path[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return std::string(path, length > 0 ? static_cast<size_t>(length) : 0);
+  }();
+  argv.push_back(self.data());
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return std::string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string line;
+  char byte = 0;
+  while (spawned == 0 && read(pipeEnds[0], &byte, 1) == 1 && byte != '\n') line += byte;
+  close(pipeEnds[0]);
+  if (spawned == 0) waitpid(pid, nullptr, 0);
+  return line;
+}
+
+void BM_StartToWindowShown(benchmark::State& state) {
+  long peakKiB = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string line = RunChild({"--shown"});
+    const auto shown = std::chrono::steady_clock::now();
+    if (line.rfind("shown ", 0) != 0) return state.SkipWithError("the window did not show");
+    state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+    peakKiB = std::stol(line.substr(6));
+  }
+  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024;
+}
+BENCHMARK(BM_StartToWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// An article page of kPageBytes in GBK: paragraphs of Chinese and ASCII inside artContent.
+std::string BigArticlePage() {
+  const std::string paragraph =
+      Utf8ToText("<p>这是一段用来测量内存的中文文章内容，其中也有 ASCII words and "
+                 "numbers 12345，以及标点符号。</p>\n")
+          .str();
+  std::string page = Utf8ToText("<html><head><meta charset=\"gbk\"><title>八兆字节的文章</title>"
+                                "</head><body><div id=\"artContent\">")
+                         .str();
+  while (page.size() + paragraph.size() < static_cast<size_t>(kPageBytes) - 64) page += paragraph;
+  return page + "</div></body></html>";
+}
+
+void BM_PeakMemoryAfter8MBFetch(benchmark::State& state) {
+  QTemporaryDir folder;
+  {
+    QFile file(folder.path() + QStringLiteral("/article.html"));
+    const std::string page = BigArticlePage();
+    if (!file.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the page");
+    file.write(page.data(), static_cast<qint64>(page.size()));
+  }
+  const LocalWebServer server(folder.path());
+  if (!server.Started()) return state.SkipWithError("the local server did not start");
+  const std::string address = server.Address("article.html").str();
+  long before = 0, peak = 0, fetchMs = 0, chars = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string line = RunChild({"--fetch", address});
+    const auto end = std::chrono::steady_clock::now();
+    if (std::sscanf(line.c_str(), "fetched %ld %ld %ld %ld", &before, &peak, &fetchMs, &chars) != 4) {
+      return state.SkipWithError("the fetch child failed");
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  state.counters["before_fetch_MiB"] = static_cast<double>(before) / 1024;
+  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+  state.counters["fetch_ms"] = static_cast<double>(fetchMs);
+  state.counters["content_chars"] = static_cast<double>(chars);
+}
+BENCHMARK(BM_PeakMemoryAfter8MBFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc >= 2 && std::strcmp(argv[1], "--shown") == 0) return ShownChild(argc, argv);
+  if (argc >= 3 && std::strcmp(argv[1], "--fetch") == 0) return FetchChild(argc, argv, argv[2]);
+  // The server helper uses QProcess, which wants an application object.
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
