@@ -1,0 +1,152 @@
+// InnerText: small markup fixtures beside the text a reader should get.
+
+#include <gtest/gtest.h>
+
+#include "html/html_document.h"
+#include "tests/html/text_printer.h"
+
+namespace {
+
+// The rendered text of <div id="r"> holding `markup`.
+Text RenderedText(const char* markup) {
+  HtmlDocument page;
+  page.LoadHtml(TextConcat(Text("<!DOCTYPE html><html><body><div id=\"r\">"), Text(markup),
+                           Text("</div></body></html>")));
+  return page.GetElementById("r").InnerText();
+}
+
+struct Case {
+  const char* name;
+  const char* markup;
+  const char* want;
+};
+
+void CheckCases(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->name);
+    EXPECT_EQ(RenderedText(c->markup).str(), c->want) << c->markup;
+  }
+}
+
+TEST(InnerText, WhiteSpaceCollapsesAsInNormalFlow) {
+  const Case cases[] = {
+      {"runs become one space", "a  b\n\t c", "a b c"},
+      {"none at line start or end", "  \n a b \n ", "a b"},
+      {"across inline elements", " <span> a </span> <b> b</b> ", "a b"},
+      {"no space invented between inlines", "foo<b>bar</b><i>baz</i>", "foobarbaz"},
+      {"none around block edges", "a <div> b </div> c", "a\r\nb\r\nc"},
+      // U+00A0 is not in GBK: GB18030 writes it in four bytes.
+      {"no-break space is kept", "a&nbsp;&nbsp;b",
+       "a\x81\x30\x84\x32\x81\x30\x84\x32"
+       "b"},
+      {"image keeps spaces on both sides", "a <img src=x> b", "a  b"},
+      {"image alone adds nothing", "a<img src=x>b", "ab"},
+  };
+  CheckCases(std::begin(cases), std::end(cases));
+}
+
+TEST(InnerText, BlocksParagraphsAndBreaks) {
+  const Case cases[] = {
+      {"blocks on their own lines", "<div>a</div><div>b</div>", "a\r\nb"},
+      {"nested blocks give one break", "<div><div><div>a</div></div></div><div>b</div>",
+       "a\r\nb"},
+      {"paragraphs set off by a blank line", "<p>one</p><p>two</p>", "one\r\n\r\ntwo"},
+      {"heading then paragraph", "<h1>T</h1><p>x</p><div>y</div>", "T\r\n\r\nx\r\n\r\ny"},
+      {"br breaks the line", "a<br>b<br/>c", "a\r\nb\r\nc"},
+      {"br lines are kept even at the start", "<br><br>a", "\r\n\r\na"},
+      {"spaces before a br are dropped", "a   <br>   b", "a\r\nb"},
+      {"empty blocks add nothing", "<div></div><p></p>a<div> </div><p>b</p>", "a\r\n\r\nb"},
+      {"text around a block", "x<p>p</p>y", "x\r\n\r\np\r\n\r\ny"},
+      {"inline style makes a block", "a<span style=\"color:red; DISPLAY: Block\">b</span>c",
+       "a\r\nb\r\nc"},
+      {"inline style makes an inline", "a<div style=\"display:inline\">b</div>c", "abc"},
+      {"lists one item a line", "<ul><li>x</li><li> y </li></ul><ol><li>z</ol>", "x\r\ny\r\nz"},
+      {"definition lists", "<dl><dt>k</dt><dd>v</dd></dl>", "k\r\nv"},
+      {"select options", "<select><option>A</option><option>B</option></select>", "A\r\nB"},
+      {"chinese text", "<p>\xD6\xD0\xCE\xC4</p><p>\x95\x32\x82\x36</p>",
+       "\xD6\xD0\xCE\xC4\r\n\r\n\x95\x32\x82\x36"},
+  };
+  CheckCases(std::begin(cases), std::end(cases));
+}
+
+TEST(InnerText, TablesGiveTabsAndRows) {
+  const Case cases[] = {
+      {"cells and rows",
+       "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
+       "a\tb\r\nc\td"},
+      {"row groups make one table",
+       "<table><thead><tr><th>h1<th>h2</thead><tbody><tr><td>1<td>2</tbody>"
+       "<tfoot><tr><td>f</td></tr></tfoot></table>",
+       "h1\th2\r\n1\t2\r\nf"},
+      {"empty cells keep their tabs", "<table><tr><td></td><td>b</td><td></td></tr></table>",
+       "\tb\t"},
+      {"cell spaces trimmed", "<table>\n <tr>\n  <td> a </td>\n  <td> b </td>\n </tr>\n</table>",
+       "a\tb"},
+      {"table is a block", "x<table><tr><td>a</td></tr></table>y", "x\r\na\r\ny"},
+      {"caption on its own line", "<table><caption>C</caption><tr><td>a</td></tr></table>",
+       "C\r\na"},
+      {"hidden last row", "<table><tr><td>a</td></tr><tr hidden><td>b</td></tr></table>", "a"},
+      {"nested table",
+       "<table><tr><td>a<table><tr><td>x</td><td>y</td></tr></table></td><td>b</td></tr></table>",
+       "a\r\nx\ty\r\n\tb"},
+  };
+  CheckCases(std::begin(cases), std::end(cases));
+}
+
+TEST(InnerText, PreformattedTextIsKept) {
+  const Case cases[] = {
+      {"pre keeps spaces and lines", "<pre>  a  b\n\n  c </pre>", "  a  b\r\n\r\n  c "},
+      {"first newline after pre start dropped by the parser", "<pre>\nx</pre>", "x"},
+      {"textarea", "<textarea> a  b\nc </textarea>", " a  b\r\nc "},
+      {"inline style pre", "<span style=\"white-space: pre\">a  b</span>", "a  b"},
+      {"pre-line keeps lines only", "<div style=\"white-space:pre-line\">a   b\n  c</div>",
+       "a b\r\nc"},
+      {"inherited into children", "<pre><b>a  b</b>\n<i> c</i></pre>", "a  b\r\n c"},
+  };
+  CheckCases(std::begin(cases), std::end(cases));
+}
+
+TEST(InnerText, NothingFromElementsNotShown) {
+  const Case cases[] = {
+      {"script style template comment",
+       "a<script>var x = 1;</script><style>p{}</style><template>t</template><!-- c -->b", "ab"},
+      {"noscript", "a<noscript>n</noscript>b", "ab"},
+      {"hidden attribute", "a<span hidden>x</span>b", "ab"},
+      {"display none", "a<div style=\"display: none !important\">x<p>y</p></div>b", "ab"},
+      {"later declaration wins", "a<span style=\"display:none;display:inline\">x</span>b",
+       "axb"},
+      {"closed details show the summary", "<details><summary>S</summary>body</details>", "S"},
+      {"open details show all", "<details open><summary>S</summary>body</details>",
+       "S\r\nbody"},
+      {"closed dialog", "a<dialog>x</dialog><dialog open>y</dialog>", "a\r\ny"},
+      {"svg text shown, svg style not", "a<svg><style>s</style><text>t</text></svg>", "at"},
+  };
+  CheckCases(std::begin(cases), std::end(cases));
+}
+
+TEST(InnerText, HiddenElementAskedForGivesItsText) {
+  HtmlDocument page;
+  page.LoadHtml(
+      "<div id=\"a\" style=\"display:none\"><p>one</p><script>x()</script><p>two</p></div>"
+      "<p id=\"b\" hidden>three</p><script id=\"s\">code</script>");
+  EXPECT_EQ(page.GetElementById("a").InnerText(), Text("one\r\n\r\ntwo"));
+  EXPECT_EQ(page.GetElementById("b").InnerText(), Text("three"));
+  EXPECT_EQ(page.GetElementById("s").InnerText(), Text("code"));
+}
+
+TEST(InnerText, InheritsWhiteSpaceOfAncestors) {
+  HtmlDocument page;
+  page.LoadHtml("<pre>x\n<span id=\"s\">a  b\nc</span></pre>");
+  EXPECT_EQ(page.GetElementById("s").InnerText(), Text("a  b\r\nc"));
+}
+
+TEST(InnerText, OnlyElementsHaveIt) {
+  HtmlDocument page;
+  page.LoadHtml("<p id=\"p\">text</p>");
+  EXPECT_EQ(page.InnerText(), Text());
+  EXPECT_EQ(page.GetElementById("p").ChildNodes().Item(1).InnerText(), Text());
+  EXPECT_EQ(page.GetElementById("p").OuterText(), Text("text"));
+  EXPECT_EQ(page.Body().InnerText(), Text("text"));
+}
+
+}  // namespace
