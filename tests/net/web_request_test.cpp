@@ -388,6 +388,7 @@ TEST_F(WebRequestTest, FiftyMegabyteBodyReportsProgressWithoutDispatchingEvents)
   exchange.Run();
   SetTransferProgressHook(previous);
 
+  EXPECT_FALSE(reports.empty());
   ASSERT_EQ(exchange.responseBody.size(), 50000000);
   for (const int at : {0, 255, 256, 1048575, 49999999}) {
     EXPECT_EQ(BytesAt(exchange.responseBody, at + 1), at % 256) << at;
