@@ -356,8 +356,18 @@ class RenderedTextBuilder {
         ++i;
         continue;
       }
+      // A run of words with single spaces between them goes out in one piece.
       size_t end = i;
-      while (end < text.size() && !IsAsciiWhitespace(text[end])) ++end;
+      while (end < text.size()) {
+        if (!IsAsciiWhitespace(text[end])) {
+          ++end;
+        } else if (text[end] == ' ' && end + 1 < text.size() &&
+                   !IsAsciiWhitespace(text[end + 1])) {
+          end += 2;
+        } else {
+          break;
+        }
+      }
       FlushSpace();
       Emit(text.substr(i, end - i));
       lineHasContent_ = true;

@@ -1,21 +1,5 @@
 #include "html/html_node_access.h"
 
-int NodeTypeOf(const myhtml_tree_node_t* node) {
-  switch (node->tag_id) {
-    case MyHTML_TAG__TEXT:
-      return kTextNode;
-    case MyHTML_TAG__COMMENT:
-      return kCommentNode;
-    case MyHTML_TAG__DOCTYPE:
-      return kDocumentTypeNode;
-    case MyHTML_TAG__UNDEF:
-      if (node->tree != nullptr && node == node->tree->document) return kDocumentNode;
-      return kElementNode;
-    default:
-      return kElementNode;
-  }
-}
-
 std::string_view LocalNameOf(const myhtml_tree_node_t* node) {
   size_t length = 0;
   const char* name = myhtml_tag_name_by_id(node->tree, node->tag_id, &length);
@@ -28,10 +12,6 @@ std::string AsciiLower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return lower;
-}
-
-bool IsAsciiWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
 std::string_view AttributeName(myhtml_tree_attr_t* attribute) {

@@ -15,7 +15,21 @@ inline constexpr int kCommentNode = 8;
 inline constexpr int kDocumentNode = 9;
 inline constexpr int kDocumentTypeNode = 10;
 
-int NodeTypeOf(const myhtml_tree_node_t* node);
+inline int NodeTypeOf(const myhtml_tree_node_t* node) {
+  switch (node->tag_id) {
+    case MyHTML_TAG__TEXT:
+      return kTextNode;
+    case MyHTML_TAG__COMMENT:
+      return kCommentNode;
+    case MyHTML_TAG__DOCTYPE:
+      return kDocumentTypeNode;
+    case MyHTML_TAG__UNDEF:
+      // The document node has no tag; so might an element the parser could not name.
+      return node->tree != nullptr && node == node->tree->document ? kDocumentNode : kElementNode;
+    default:
+      return kElementNode;
+  }
+}
 inline bool IsElement(const myhtml_tree_node_t* node) { return NodeTypeOf(node) == kElementNode; }
 
 // An HTML-namespace element with the given tag.
@@ -56,4 +70,6 @@ inline myhtml_tree_node_t* NextInSubtree(myhtml_tree_node_t* node, const myhtml_
 }
 
 std::string AsciiLower(std::string_view text);
-bool IsAsciiWhitespace(char c);
+inline bool IsAsciiWhitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}

@@ -1,0 +1,4 @@
+# Loading an article page and reading its text, beside the bare parse of the same page.
+quireon_benchmark(bench_html SOURCES ${CMAKE_CURRENT_LIST_DIR}/html_bench.cpp LIBS html base)
+target_include_directories(bench_html SYSTEM PRIVATE ${QUIREON_MODEST_INCLUDE_DIR})
+target_link_libraries(bench_html PRIVATE ${QUIREON_MODEST_LIBRARY} m)
