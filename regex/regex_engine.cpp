@@ -20,11 +20,12 @@ namespace {
 const Text kQuotePlaceholder = "#\xD2\xFD\xBA\xC5";
 
 // The dialect on top of PCRE2's defaults: \uXXXX and two-digit \xHH escapes, unset
-// backreferences matching "", [] and [^], $ only at the very end without multiline, and case
-// folding beyond ASCII (PCRE2_UCP; the translation keeps \w \d \s \b ASCII-only).
+// backreferences matching "", [] and [^], $ only at the very end without multiline, a
+// multiline ^ also after a final line feed, and case folding beyond ASCII (PCRE2_UCP; the
+// translation keeps \w \d \s \b ASCII-only). Code units stay code units: never UTF.
 constexpr uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF |
-                                     PCRE2_ALLOW_EMPTY_CLASS | PCRE2_DOLLAR_ENDONLY | PCRE2_UCP |
-                                     PCRE2_NEVER_UTF;
+                                     PCRE2_ALLOW_EMPTY_CLASS | PCRE2_DOLLAR_ENDONLY |
+                                     PCRE2_ALT_CIRCUMFLEX | PCRE2_UCP | PCRE2_NEVER_UTF;
 
 // Bounds on one search. The match limit ends a single exponential attempt (about 10 ms with the
 // JIT, 100 ms without); the depth limit bounds the interpreter's backtracking memory. Neither
@@ -33,6 +34,10 @@ constexpr uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF 
 constexpr uint32_t kMatchLimit = 10'000'000;
 constexpr uint32_t kDepthLimit = 1'000'000;
 constexpr std::chrono::milliseconds kSearchTimeBudget{200};
+// The JIT's built-in 32 KB stack runs out on long runs of a repeated group; a search that hits
+// it gets this much (reserved, used as needed) before falling back to the interpreter.
+constexpr size_t kJitStackStart = 64 * 1024;
+constexpr size_t kJitStackMax = 32 * 1024 * 1024;
 
 struct CodeDeleter {
   void operator()(pcre2_code_16* code) const { pcre2_code_free_16(code); }
@@ -51,7 +56,11 @@ struct MatchDataDeleter {
 using CodeHandle = std::unique_ptr<pcre2_code_16, CodeDeleter>;
 using CompileContextHandle = std::unique_ptr<pcre2_compile_context_16, CompileContextDeleter>;
 using MatchContextHandle = std::unique_ptr<pcre2_match_context_16, MatchContextDeleter>;
+struct JitStackDeleter {
+  void operator()(pcre2_jit_stack_16* stack) const { pcre2_jit_stack_free_16(stack); }
+};
 using MatchDataHandle = std::unique_ptr<pcre2_match_data_16, MatchDataDeleter>;
+using JitStackHandle = std::unique_ptr<pcre2_jit_stack_16, JitStackDeleter>;
 
 PCRE2_SPTR16 Units(std::u16string_view units) {
   return reinterpret_cast<PCRE2_SPTR16>(units.data());
@@ -152,15 +161,23 @@ bool RegexEngine::Search(const Text& pattern, const Text& subject, bool caseSens
   const std::u16string_view units = result->units;
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(matchData.get());
   const int pairs = result->groupCount + 1;
+  JitStackHandle jitStack;  // only once the default stack proved too small
   size_t start = 0;
   while (start <= units.size()) {
-    int status = pcre2_match_16(code.get(), Units(units), units.size(), start, 0, matchData.get(),
-                                matchContext.get());
-    if (status == PCRE2_ERROR_JIT_STACKLIMIT) {
-      // The interpreter keeps its backtracking on the heap and can go deeper.
-      status = pcre2_match_16(code.get(), Units(units), units.size(), start, PCRE2_NO_JIT,
-                              matchData.get(), matchContext.get());
+    const auto match = [&](uint32_t options) {
+      return pcre2_match_16(code.get(), Units(units), units.size(), start, options,
+                            matchData.get(), matchContext.get());
+    };
+    int status = match(0);
+    if (status == PCRE2_ERROR_JIT_STACKLIMIT && !jitStack) {
+      jitStack.reset(pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr));
+      if (jitStack) {
+        pcre2_jit_stack_assign_16(matchContext.get(), nullptr, jitStack.get());
+        status = match(0);
+      }
     }
+    // The interpreter keeps its backtracking on the heap and may still get through.
+    if (status == PCRE2_ERROR_JIT_STACKLIMIT) status = match(PCRE2_NO_JIT);
     if (status == PCRE2_ERROR_NOMATCH) break;
     if (status < 0) return false;  // a limit or the time budget: no usable result
     for (int pair = 0; pair < pairs; ++pair) {
