@@ -49,6 +49,7 @@ constexpr int kGet = 0;
 constexpr int kPost = 1;
 constexpr int kHead = 2;
 constexpr long kMaxRedirects = 10;
+constexpr int kLongestTimeoutSeconds = 14 * 24 * 3600;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
 // libcurl must be initialised once per process before any handle; C++ makes this thread-safe.
@@ -419,7 +420,9 @@ Text Call::Run(int& stagesPassed, bool& earlyExit) {
   ++stagesPassed;
 
   // One timeout per phase, never a deadline for the whole transfer.
-  const long seconds = request_.timeoutSeconds > 0 ? request_.timeoutSeconds : 30;
+  // libcurl refuses a timeout whose milliseconds overflow an int; weeks are as good as forever.
+  const long seconds =
+      request_.timeoutSeconds > 0 ? std::min(request_.timeoutSeconds, kLongestTimeoutSeconds) : 30;
   if (!Set(CURLOPT_CONNECTTIMEOUT, seconds) || !Set(CURLOPT_LOW_SPEED_LIMIT, 1L) ||
       !Set(CURLOPT_LOW_SPEED_TIME, seconds)) {
     return Fail(Failure::kTimeouts);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,16 @@ TEST_F(WebRequestTest, FailuresGiveTheirMessagesAndLeaveLaterOutputsAlone) {
     EXPECT_EQ(exchange.responseBody, Bytes(std::string_view("unset")));
     EXPECT_EQ(exchange.cookies, Text("keep=1"));
     EXPECT_TRUE(exchange.newCookies.empty());
+  }
+}
+
+TEST_F(WebRequestTest, AnyTimeoutValueIsAccepted) {
+  for (const int seconds : {0, -5, 1, INT_MAX}) {
+    SCOPED_TRACE(seconds);
+    Exchange exchange = Http("/echo");
+    exchange.timeoutSeconds = seconds;
+    exchange.Run();
+    EXPECT_EQ(exchange.statusText, Text("200 OK"));
   }
 }
 
