@@ -168,7 +168,7 @@ int OnProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) n
   return 0;
 }
 
-// The entry of a proxy setting that serves this scheme: WinHttp-style lists name the scheme
+// The entry of a proxy setting that serves this scheme: per-scheme lists name the scheme
 // ("http=host:port;https=host:port"), a bare "host:port" serves both.
 std::string SelectProxy(const Text& proxy, bool secure) {
   const std::string setting = TextToUtf8(proxy);

@@ -22,7 +22,7 @@
 //                  Otherwise up to 10 redirects are followed, never from https to http.
 //  userName, password             Basic credentials for the server, used only when both are
 //                                 given; a user:password inside the url is never used.
-//  proxy           "host:port" (or a WinHttp-style "http=host:port;https=host:port" list); http
+//  proxy           "host:port" (or a per-scheme list "http=host:port;https=host:port"); http
 //                  addresses are forwarded, https ones tunnelled with CONNECT.
 //  proxyUserName, proxyPassword   Basic credentials for the proxy, used only when both given.
 //  timeoutSeconds  for each phase: resolve and connect, then no progress while sending or
