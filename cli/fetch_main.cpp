@@ -27,6 +27,15 @@ Text FromUtf8(const QByteArray& utf8) {
   return Utf8ToText(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
+// UTF-8 for standard error, control characters shown as "?" so that an address read from a
+// file or a server's status line cannot send escape sequences to the terminal.
+QByteArray Printable(QByteArray utf8) {
+  for (char& byte : utf8) {
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
+  }
+  return utf8;
+}
+
 // One address per line; blank lines and the blanks around an address are left out.
 QList<Text> ReadAddresses(std::istream& input) {
   QList<Text> addresses;
@@ -61,7 +70,7 @@ int RunFetch(const FetchOptions& options) {
   for (qsizetype i = 0; i < addresses.size(); ++i) {
     if (showProgress) {
       Write(stderr, clearLine + QString("[%1/%2] ").arg(i + 1).arg(addresses.size()).toUtf8() +
-                        ToQString(addresses[i]).toUtf8());
+                        Printable(ToQString(addresses[i]).toUtf8()));
     }
     const FetchedArticle article = FetchArticle(document, addresses[i], options.request);
     if (showProgress) Write(stderr, clearLine);
@@ -78,7 +87,7 @@ int RunFetch(const FetchOptions& options) {
     }
     if (!failure.isEmpty()) {
       allSucceeded = false;
-      Write(stderr, "quireon-fetch: " + ToQString(article.url).toUtf8() + ": " + failure + "\n");
+      Write(stderr, "quireon-fetch: " + Printable(ToQString(article.url).toUtf8() + ": " + failure) + "\n");
     }
   }
   return allSucceeded ? 0 : 1;

@@ -63,6 +63,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
 
   ParsedCommandLine parsed;
   parsed.helpText = parser.helpText();
+  // Qt names the program by the path it was started from; the usage line reads better without it.
+  const qsizetype firstLineEnd = parsed.helpText.indexOf(u'\n');
+  if (parsed.helpText.startsWith("Usage: ") && firstLineEnd > 0) {
+    parsed.helpText.replace(0, firstLineEnd, "Usage: quireon-fetch [options] URL...");
+  }
   auto usageError = [&parsed](const QString& error) {
     parsed.action = ParsedCommandLine::Action::UsageError;
     parsed.error = error;
@@ -70,7 +75,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   };
 
   if (!parser.parse(arguments)) return usageError(parser.errorText());
-  if (parser.isSet(helpOption)) {
+  if (parser.isSet(helpOption) || parser.isSet("help-all")) {
     parsed.action = ParsedCommandLine::Action::ShowHelp;
     return parsed;
   }

@@ -8,7 +8,7 @@ TEST(SafeFileName, RefusedCharactersEndsAndEmptyNames) {
   struct Case { const char* title; const char* want; };
   const Case cases[] = {
       {"a/b\\c", "a_b_c"},
-      {"q\"<>|*?:", "q________"},
+      {"q\"<>|*?:", "q_______"},
       {"tab\there\x01", "tab_here_"},
       {"  .hidden. ", "hidden"},
       {"..", "untitled"},
