@@ -186,9 +186,8 @@ bool RegexEngine::Search(const Text& pattern, const Text& subject, bool caseSens
       result->offsets.push_back(tookPart ? static_cast<int>(ovector[2 * pair + 1]) : -1);
     }
     if (!global) break;
-    const size_t matchStart = ovector[0];
-    const size_t matchEnd = ovector[1];
-    start = matchEnd > matchStart ? matchEnd : std::max(matchStart, matchEnd) + 1;
+    // Resume where the match ended; after an empty one, one code unit further on.
+    start = std::max<size_t>(ovector[1], ovector[0] + 1);
   }
   result_ = std::move(result);
   return true;
