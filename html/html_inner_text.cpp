@@ -294,18 +294,27 @@ bool IsLastRowOfTable(myhtml_tree_node_t* row) {
 
 // Collects the output: strings, and "required line break counts" kept pending until text
 // follows, so runs of them merge into the largest and none lead or trail.
+//
+// Line breaks of <br> wait too: a <br> that ends a block (a paragraph, a cell, the element
+// asked for) adds no line in a browser, so the last one before a block's end is dropped.
+// Pages often end every paragraph with one.
 class RenderedTextBuilder {
  public:
   void RequireLineBreaks(int count) {
+    DropOneLineBreakElement();
     pendingBreaks_ = std::max(pendingBreaks_, count);
     EndLine();
   }
 
-  // A tab between cells or a line break from <br>, a row end or preserved text.
-  void AppendSeparator(std::string_view separator) {
-    pendingSpace_ = false;
-    Emit(separator);
+  void AppendLineBreakElement() {
+    ++pendingLineBreakElements_;
     EndLine();
+  }
+
+  // The tab after a cell or the line break after a row: a block's end as well.
+  void EndCellOrRow(std::string_view separator) {
+    DropOneLineBreakElement();
+    AppendSeparator(separator);
   }
 
   // An image or control: the line has content, so white space on either side counts.
@@ -322,7 +331,10 @@ class RenderedTextBuilder {
     }
   }
 
-  std::string Finish() { return std::move(out_); }
+  std::string Finish() {
+    DropOneLineBreakElement();
+    return std::move(out_);
+  }
 
  private:
   void EndLine() {
@@ -330,8 +342,31 @@ class RenderedTextBuilder {
     lineHasContent_ = false;
   }
 
+  void AppendSeparator(std::string_view separator) {
+    pendingSpace_ = false;
+    Emit(separator);
+    EndLine();
+  }
+
+  void DropOneLineBreakElement() {
+    if (pendingLineBreakElements_ == 0) return;
+    --pendingLineBreakElements_;
+    FlushLineBreakElements();
+  }
+
+  void FlushLineBreakElements() {
+    const int count = pendingLineBreakElements_;
+    pendingLineBreakElements_ = 0;
+    for (int i = 0; i < count; ++i) EmitRaw(kLineBreak);
+  }
+
   void Emit(std::string_view piece) {
     if (piece.empty()) return;
+    FlushLineBreakElements();
+    EmitRaw(piece);
+  }
+
+  void EmitRaw(std::string_view piece) {
     if (!out_.empty()) {
       for (int i = 0; i < pendingBreaks_; ++i) out_ += kLineBreak;
     }
@@ -390,6 +425,7 @@ class RenderedTextBuilder {
 
   std::string out_;
   int pendingBreaks_ = 0;
+  int pendingLineBreakElements_ = 0;
   bool pendingSpace_ = false;
   bool lineHasContent_ = false;
 };
@@ -416,9 +452,9 @@ void CloseBox(RenderedTextBuilder& builder, myhtml_tree_node_t* element, Box box
   } else if (box == Box::kBlock) {
     builder.RequireLineBreaks(1);
   } else if (box == Box::kCell) {
-    if (!IsLastCellOfRow(element)) builder.AppendSeparator("\t");
+    if (!IsLastCellOfRow(element)) builder.EndCellOrRow("\t");
   } else if (box == Box::kRow) {
-    if (!IsLastRowOfTable(element)) builder.AppendSeparator(kLineBreak);
+    if (!IsLastRowOfTable(element)) builder.EndCellOrRow(kLineBreak);
   }
 }
 
@@ -468,7 +504,7 @@ std::string RenderedText(myhtml_tree_node_t* root) {
       if (box == Box::kReplaced) {
         builder.AppendReplaced();
       } else if (box == Box::kLineBreak) {
-        builder.AppendSeparator(kLineBreak);
+        builder.AppendLineBreakElement();
       } else if (box != Box::kNone) {
         OpenBox(builder, node, box);
         if (node->child != nullptr) {

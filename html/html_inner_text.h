@@ -12,8 +12,9 @@
 // - nothing comes from elements that are not displayed (<head>, <script>, <style>,
 //   <noscript>, <template>, <title>, hidden ones...), nor from comments or from the
 //   contents of a closed <details> other than its summary.
-// One departure: the element asked is taken as shown even when it is itself hidden, since
-// pages often hide the article until a script reveals it.
+// Two departures, for the reader's sake: the element asked is taken as shown even when it is
+// itself hidden, since pages often hide the article until a script reveals it; and a <br>
+// that ends a block adds no line, as on screen (the standard's steps would add an empty one).
 // Iterative: any depth of nesting is safe.
 
 #include <myhtml/tree.h>
