@@ -79,6 +79,11 @@ struct Transfer {
   bool headersComplete = false;  // the final response's header block has fully arrived
   bool requestIssued = false;    // a connection stood and the request was about to be sent
   std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+  // Once the request is on its way, the transfer ends when nothing moves for idleLimit.
+  std::chrono::seconds idleLimit{30};
+  std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+  curl_off_t lastUploaded = 0;
+  bool idleTimedOut = false;
 };
 
 void StartResponse(Transfer& transfer) {
@@ -102,6 +107,7 @@ long StatusCodeOf(std::string_view statusLine) {
 size_t OnHeaderLine(char* buffer, size_t size, size_t count, void* userData) noexcept {
   auto& transfer = *static_cast<Transfer*>(userData);
   const size_t length = size * count;
+  transfer.lastActivity = std::chrono::steady_clock::now();
   std::string_view line(buffer, length);
   try {
     if (line.starts_with("HTTP/")) {
@@ -124,6 +130,7 @@ size_t OnHeaderLine(char* buffer, size_t size, size_t count, void* userData) noe
 size_t OnBodyData(char* buffer, size_t size, size_t count, void* userData) noexcept {
   auto& transfer = *static_cast<Transfer*>(userData);
   const size_t length = size * count;
+  transfer.lastActivity = std::chrono::steady_clock::now();
   try {
     if (transfer.body.empty()) {
       curl_off_t expected = -1;
@@ -150,13 +157,23 @@ size_t OnBodyData(char* buffer, size_t size, size_t count, void* userData) noexc
 int OnRequestReady(void* userData, char*, char*, int, int) noexcept {
   auto& transfer = *static_cast<Transfer*>(userData);
   transfer.requestIssued = true;
+  transfer.lastActivity = std::chrono::steady_clock::now();
   StartResponse(transfer);
   return CURL_PREREQFUNC_OK;
 }
 
-int OnProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+// libcurl calls this at least once a second, also while nothing arrives.
+int OnProgress(void* userData, curl_off_t, curl_off_t, curl_off_t uploaded, curl_off_t) noexcept {
   auto& transfer = *static_cast<Transfer*>(userData);
   const auto now = std::chrono::steady_clock::now();
+  if (uploaded != transfer.lastUploaded) {
+    transfer.lastUploaded = uploaded;
+    transfer.lastActivity = now;
+  }
+  if (transfer.requestIssued && now - transfer.lastActivity > transfer.idleLimit) {
+    transfer.idleTimedOut = true;
+    return 1;  // aborts the transfer
+  }
   if (now - transfer.lastProgress >= kProgressInterval) {
     transfer.lastProgress = now;
     try {
@@ -307,6 +324,9 @@ enum class Outcome { kComplete, kNotSent, kNoResponse, kBodyBroken };
 
 Outcome Classify(CURLcode code, const Transfer& transfer) {
   if (code == CURLE_OK) return Outcome::kComplete;
+  if (transfer.idleTimedOut) {
+    return transfer.headersComplete ? Outcome::kBodyBroken : Outcome::kNoResponse;
+  }
   if (transfer.headersComplete) {
     // A redirect to http from https is refused, not followed: that response is the final one.
     if (code == CURLE_UNSUPPORTED_PROTOCOL) return Outcome::kComplete;
@@ -423,10 +443,10 @@ Text Call::Run(int& stagesPassed, bool& earlyExit) {
   // libcurl refuses a timeout whose milliseconds overflow an int; weeks are as good as forever.
   const long seconds =
       request_.timeoutSeconds > 0 ? std::min(request_.timeoutSeconds, kLongestTimeoutSeconds) : 30;
-  if (!Set(CURLOPT_CONNECTTIMEOUT, seconds) || !Set(CURLOPT_LOW_SPEED_LIMIT, 1L) ||
-      !Set(CURLOPT_LOW_SPEED_TIME, seconds)) {
-    return Fail(Failure::kTimeouts);
-  }
+  // Resolving and connecting (proxy tunnel and TLS included) have libcurl's own limit; after
+  // that the progress callback ends a transfer that stays silent for as long.
+  if (!Set(CURLOPT_CONNECTTIMEOUT, seconds)) return Fail(Failure::kTimeouts);
+  transfer_.idleLimit = std::chrono::seconds(seconds);
   ++stagesPassed;
 
   transportUrl_ = url.TransportUrl();

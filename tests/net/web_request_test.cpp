@@ -367,6 +367,37 @@ TEST_F(WebRequestTest, BodyCutOffMidwayIsProcessedAsFarAsItCame) {
   EXPECT_EQ(exchange.events, 9 + CountLines(exchange.responseHeaders) + 1);
 }
 
+TEST_F(WebRequestTest, TimeoutLimitsEachSilenceNotTheWholeTransfer) {
+  Exchange slow = Http("/drip");  // 1.5 s in all, never silent for a second
+  slow.timeoutSeconds = 1;
+  slow.Run();
+  EXPECT_EQ(slow.statusText, Text("200 OK"));
+  EXPECT_EQ(slow.page, Text("12345"));
+
+  Exchange stalled = Http("/stall");  // silent after three of ten bytes
+  stalled.timeoutSeconds = 1;
+  stalled.Run();
+  EXPECT_EQ(stalled.statusText, Text("200 OK"));
+  EXPECT_EQ(stalled.page, Text("abc"));
+}
+
+TEST_F(WebRequestTest, NestedRequestFromAnEventHandlerLeavesTheOuterOneIntact) {
+  Text inner;
+  bool nested = false;
+  ScopedProcessEventsHook handler([&] {
+    if (nested) return;
+    nested = true;
+    inner = WebRequest(Text(servers_->HttpUrl("/page/utf8")));
+  });
+  Text statusText;
+  const Text outer = WebRequest(Text(servers_->HttpUrl("/page/undeclared")), 0, Text(), nullptr,
+                                nullptr, Text(), nullptr, false, Text(), Text(), Text(), Text(),
+                                Text(), 5, nullptr, &statusText);
+  EXPECT_EQ(outer, Utf8ToText("<html><body>中文页面</body></html>"));
+  EXPECT_EQ(statusText, Text("200 OK"));
+  EXPECT_NE(inner.str().find(Utf8ToText("中文 UTF-8").str()), std::string::npos);
+}
+
 TEST_F(WebRequestTest, BodiesArriveWholeWhateverTheirFraming) {
   Exchange chunked = Http("/chunked");
   chunked.Run();

@@ -138,6 +138,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(0.01)
             self.wfile.write(b"0\r\nX-Trailer: late\r\n\r\n")
+        elif path == "/drip":
+            # Slow but steady: five bytes 0.3 s apart.
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for digit in b"12345":
+                self.wfile.write(b"1\r\n%c\r\n" % digit)
+                self.wfile.flush()
+                time.sleep(0.3)
+            self.wfile.write(b"0\r\n\r\n")
+        elif path == "/stall":
+            self.send_response(200)
+            self.send_header("Content-Length", "10")
+            self.end_headers()
+            self.wfile.write(b"abc")
+            self.wfile.flush()
+            time.sleep(30)
         elif path == "/nul":
             self.reply(200, b"before\x00after\x00end")
         elif path == "/big":
