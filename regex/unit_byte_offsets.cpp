@@ -32,8 +32,10 @@ std::vector<int> UnitByteOffsets(const Text& text) {
   const size_t length = bytes.size();
   std::vector<int> offsets;
   offsets.reserve(length + 1);
-  // Two-byte sequences repeat a lot in Chinese text; remember each one's outcome.
-  enum PairOutcome : unsigned char { kUnknown, kWhole, kFirstByteOnly };
+  // Two-byte sequences repeat a lot in Chinese text; remember each one's outcome: the number of
+  // units it converts to (a few give a surrogate pair, e.g. FE 51), or that it is not whole.
+  constexpr unsigned char kUnknown = 0;
+  constexpr unsigned char kFirstByteOnly = 0xFF;
   std::vector<unsigned char> pairOutcomes;
 
   size_t position = 0;
@@ -55,9 +57,11 @@ std::vector<int> UnitByteOffsets(const Text& text) {
       unsigned char& outcome =
           pairOutcomes[lead << 8 | static_cast<unsigned char>(sequence[1])];
       if (outcome == kUnknown) {
-        outcome = IsOneCharacter(TextToUtf16(Text(sequence))) ? kWhole : kFirstByteOnly;
+        const std::u16string units = TextToUtf16(Text(sequence));
+        outcome = IsOneCharacter(units) ? static_cast<unsigned char>(units.size())
+                                        : kFirstByteOnly;
       }
-      if (outcome == kWhole) unitCount = 1;
+      if (outcome != kFirstByteOnly) unitCount = outcome;
     } else {
       const std::u16string units = TextToUtf16(Text(sequence));
       if (IsOneCharacter(units)) unitCount = units.size();

@@ -23,6 +23,7 @@ TEST(UnitByteOffsets, KnownTexts) {
       {"a\xD6\xD0" "b", {0, 1, 3, 4}},
       {"\x94\x39\xFC\x36" "b", {0, 0, 4, 5}},  // a surrogate pair
       {"\x84\x31\xA4\x37", {0, 4}},            // U+FFFD itself, valid
+      {"\xFE\x53" "b", {0, 0, 2, 3}},          // two bytes, yet a surrogate pair (U+200CC)
       {"\xFF\x81\x7F", {0, 1, 2, 3}},          // invalid bytes, one unit each
       {"a\x81\x30\x81", {0, 1, 4}},            // cut short at the end: one unit
   };
@@ -34,7 +35,7 @@ TEST(UnitByteOffsets, KnownTexts) {
 
 TEST(UnitByteOffsets, AgreesWithTheConversionOnRandomBytes) {
   // Bytes at the edges of GB18030's lead, trail and four-byte ranges, plus ordinary ones.
-  const unsigned char alphabet[] = {0x20, 0x30, 0x31, 0x37, 0x39, 0x41, 0x7F, 0x80, 0x81,
+  const unsigned char alphabet[] = {0x20, 0x30, 0x31, 0x37, 0x39, 0x41, 0x53, 0x7F, 0x80, 0x81,
                                     0x84, 0x8F, 0x90, 0xA4, 0xD6, 0xE3, 0xFE, 0xFF};
   std::mt19937 random(20240611);
   std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
