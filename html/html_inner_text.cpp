@@ -320,6 +320,7 @@ class RenderedTextBuilder {
   // An image or control: the line has content, so white space on either side counts.
   void AppendReplaced() {
     FlushSpace();
+    FlushLineBreakElements();  // the image sits on the line the <br> began
     lineHasContent_ = true;
   }
 

@@ -60,6 +60,7 @@ TEST(InnerText, BlocksParagraphsAndBreaks) {
        "a\r\n\r\nb"},
       {"br ending the element adds no line", "a<br>", "a"},
       {"br at a block start keeps its line", "a<div><br>b</div>", "a\r\n\r\nb"},
+      {"br before an image keeps its line", "<div>a<br><img src=x></div>b", "a\r\n\r\nb"},
       {"empty blocks add nothing", "<div></div><p></p>a<div> </div><p>b</p>", "a\r\n\r\nb"},
       {"text around a block", "x<p>p</p>y", "x\r\n\r\np\r\n\r\ny"},
       {"inline style makes a block", "a<span style=\"color:red; DISPLAY: Block\">b</span>c",
