@@ -58,10 +58,14 @@ QFont CommandFont(const QFont& base) {
   return font;
 }
 
+// Black on white; the selection disappears while the box does not have the focus (the
+// toolkit draws it in the inactive colours then).
 void PaintBlackOnWhite(QWidget& box) {
   QPalette palette = box.palette();
   palette.setColor(QPalette::Base, Qt::white);
   palette.setColor(QPalette::Text, Qt::black);
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
   box.setPalette(palette);
 }
 
