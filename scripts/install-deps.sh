@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev libpcre2-dev libmodest-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei xvfb
   python3 openssl tinyproxy
   clang libclang-rt-14-dev
 )
