@@ -239,6 +239,12 @@ class Translator {
       }
     }
     if (!closed) return false;
+    if (items.empty()) {
+      // PCRE2's own empty class (PCRE2_ALLOW_EMPTY_CLASS) fails even under "?" or "*", where
+      // it should match nothing zero times; a class that excludes every unit behaves.
+      out_ += negated ? u"[\\u0000-\\uFFFF]" : u"[^\\u0000-\\uFFFF]";
+      return true;
+    }
 
     out_ += negated ? u"[^" : u"[";
     size_t k = 0;

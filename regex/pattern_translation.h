@@ -5,7 +5,7 @@
 // PCRE2_UCP is what makes case folding reach beyond ASCII, but it also widens \w \d \s \b to
 // Unicode, so those escapes become explicit ASCII classes here, inside character classes too.
 // Escapes and constructs that PCRE2 would read with another meaning are rewritten (\v, unknown
-// letter escapes, "[" inside a class, a hyphen next to a class escape) or rejected.
+// letter escapes, "[" inside a class, a hyphen next to a class escape, [] and [^]) or rejected.
 
 #include <string>
 #include <string_view>

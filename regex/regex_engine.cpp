@@ -20,12 +20,13 @@ namespace {
 const Text kQuotePlaceholder = "#\xD2\xFD\xBA\xC5";
 
 // The dialect on top of PCRE2's defaults: \uXXXX and two-digit \xHH escapes, unset
-// backreferences matching "", [] and [^], $ only at the very end without multiline, a
-// multiline ^ also after a final line feed, and case folding beyond ASCII (PCRE2_UCP; the
-// translation keeps \w \d \s \b ASCII-only). Code units stay code units: never UTF.
+// backreferences matching "", $ only at the very end without multiline, a multiline ^ also
+// after a final line feed, and case folding beyond ASCII (PCRE2_UCP; the translation keeps
+// \w \d \s \b ASCII-only, and spells [] and [^] as full-range classes). Code units stay code
+// units: never UTF.
 constexpr uint32_t kCompileOptions = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF |
-                                     PCRE2_ALLOW_EMPTY_CLASS | PCRE2_DOLLAR_ENDONLY |
-                                     PCRE2_ALT_CIRCUMFLEX | PCRE2_UCP | PCRE2_NEVER_UTF;
+                                     PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX | PCRE2_UCP |
+                                     PCRE2_NEVER_UTF;
 
 // Bounds on one search. The match limit ends a single exponential attempt (about 10 ms with the
 // JIT, 100 ms without); the depth limit bounds the interpreter's backtracking memory. Neither
@@ -53,12 +54,12 @@ struct MatchContextDeleter {
 struct MatchDataDeleter {
   void operator()(pcre2_match_data_16* data) const { pcre2_match_data_free_16(data); }
 };
-using CodeHandle = std::unique_ptr<pcre2_code_16, CodeDeleter>;
-using CompileContextHandle = std::unique_ptr<pcre2_compile_context_16, CompileContextDeleter>;
-using MatchContextHandle = std::unique_ptr<pcre2_match_context_16, MatchContextDeleter>;
 struct JitStackDeleter {
   void operator()(pcre2_jit_stack_16* stack) const { pcre2_jit_stack_free_16(stack); }
 };
+using CodeHandle = std::unique_ptr<pcre2_code_16, CodeDeleter>;
+using CompileContextHandle = std::unique_ptr<pcre2_compile_context_16, CompileContextDeleter>;
+using MatchContextHandle = std::unique_ptr<pcre2_match_context_16, MatchContextDeleter>;
 using MatchDataHandle = std::unique_ptr<pcre2_match_data_16, MatchDataDeleter>;
 using JitStackHandle = std::unique_ptr<pcre2_jit_stack_16, JitStackDeleter>;
 

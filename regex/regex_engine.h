@@ -20,9 +20,10 @@
 // Indices are 1-based. Positions are 0-based byte offsets in the subject Text; an invalid
 // byte sequence in the subject is one character there, matched as U+FFFD.
 //
-// Bounds: one search stops, as a failed search, when a single attempt backtracks too much or
-// the whole search runs longer than a fixed time budget (a fraction of a second), so a pattern
-// with catastrophic backtracking cannot hang the caller.
+// Bounds: a search stops, as a failed search, when one attempt at one start position
+// backtracks more than PCRE2's match limit (10 million steps) or the whole search has run for
+// 200 ms, so a pattern with catastrophic backtracking cannot hang the caller. Ordinary searches
+// stay far below both: a global search of a simple pattern over 1 MB takes about 15 ms.
 //
 // Copies share the results of the last search; a Search on either replaces only its own.
 

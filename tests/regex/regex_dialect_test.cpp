@@ -110,6 +110,9 @@ TEST(RegexDialect, ClassesGroupsAndBackreferences) {
   ExpectMatches({
       {u8"a[]", u8"a", kDefaults, {}},                 // [] matches nothing
       {u8"a[^]b", u8"a\nb", kDefaults, {u8"a\nb"}},    // [^] matches anything
+      {u8"a[]?b", u8"ab", kDefaults, {u8"ab"}},        // nothing, zero times
+      {u8"a[]*", u8"ba", kDefaults, {u8"a"}},
+      {u8"a[^]*", u8"a\nb", kDefaults, {u8"a\nb"}},
       {u8R"((a)?b\1)", u8"b", kDefaults, {u8"b"}},     // unset group: empty backreference
       {u8R"((a)\1)", u8"aA", kDefaults, {u8"aA"}},
       {u8"a(?=b)", u8"ac ab", kDefaults, {u8"a"}},
