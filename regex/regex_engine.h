@@ -16,6 +16,8 @@
 //     (possessive "a*+", "a**") are rejected: Search returns false.
 //   - With case ignored, letters beyond ASCII fold too (Greek, Cyrillic, full-width Latin).
 //     The KELVIN SIGN and LONG S then count as k and s, as Unicode case folding pairs them.
+//   - A quantified group may take an iteration that matches nothing (PCRE2's rule), where
+//     ECMAScript would make that iteration consume something: "(a*?)?" over "a" matches "".
 //
 // Indices are 1-based. Positions are 0-based byte offsets in the subject Text; an invalid
 // byte sequence in the subject is one character there, matched as U+FFFD.
