@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "base/text_array.h"
 
@@ -54,13 +55,30 @@ Text CookieMerge(Text& cookies, const Text& newCookies) {
     if (names.insert(CookieName(item).str()).second) TextArrayAppend(merged, item);
   }
 
-  std::string joined;
+  std::string live;
+  bool first = true;
   for (const Text& item : merged) {
     if (TextEquals(TextRight(item, 8), "=deleted")) continue;
-    joined += item.view();
-    joined += kSeparator.view();
+    if (!first) live += kSeparator.view();
+    live += item.view();
+    first = false;
   }
-  const Text kept(std::move(joined));
-  cookies = DistinctItems(TextLeft(kept, TextLength(kept) - TextLength(kSeparator)), kSeparator);
+  // Repeats are sought among the items of the joined string, as a reader of the result will
+  // split it: an item ending in a lone lead byte reads as one with the item after it.
+  const TextArray parts = TextSplit(Text(std::move(live)), kSeparator);
+  std::unordered_set<std::string_view> seen;  // views into `parts`, unchanged from here on
+  seen.reserve(static_cast<size_t>(parts.Count()));
+  std::vector<std::string_view> kept;
+  for (const Text& part : parts) {
+    if (seen.insert(part.view()).second) kept.push_back(part.view());
+  }
+  // An empty last item would leave a final "; ", which reads back as no item.
+  if (!kept.empty() && kept.back().empty()) kept.pop_back();
+  std::string joined;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) joined += kSeparator.view();
+    joined += kept[i];
+  }
+  cookies = Text(std::move(joined));
   return cookies;
 }

@@ -1,6 +1,7 @@
 #include "net/response_headers.h"
 
 #include <string>
+#include <string_view>
 
 #include "base/code_page.h"
 #include "base/event_hooks.h"
@@ -41,7 +42,11 @@ void ProcessResponseHeaders(const Bytes& rawHeaderBlock, Text& cookies, Text& ne
   responseHeaders = headers;
 
   const int statusStart = StatusTextStart(headers);
-  const int statusEnd = TextFind(headers, kLineEnd, statusStart, /*ignoreCase=*/false);
+  // The line end is sought byte by byte: the fallback start may lie inside a two-byte
+  // character, and a scan by characters from there could pair a lead byte with the CR and run
+  // on into the next line. A CR is never the second byte of a character, so nothing else changes.
+  const size_t lineEnd = headers.view().find(kLineEnd.view(), static_cast<size_t>(statusStart - 1));
+  const int statusEnd = lineEnd == std::string_view::npos ? -1 : static_cast<int>(lineEnd) + 1;
   statusText = TextMid(headers, statusStart, statusEnd - statusStart);
 
   // Collected in one buffer and stored once: appending to a Text line by line would copy the

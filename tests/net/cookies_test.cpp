@@ -30,6 +30,7 @@ TEST(CookieMerge, ResultAndCookiesArgument) {
       {"a=1;  b=2", "", "a=1;  b=2"},          // an item keeps a further blank
       {"a=1; ; b=2", "", "a=1; ; b=2"},        // an empty item passes through
       {"a; ; ; b", "", "a; ; b"},              // ... once: its name is the empty name
+      {"", "a=1; ; ; ", "a=1"},                // an empty last item leaves no final "; "
       {"", "", ""},
       {"a=1", "", "a=1"},
       {"", "a=1", "a=1"},

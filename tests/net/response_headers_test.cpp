@@ -40,6 +40,8 @@ TEST(ProcessResponseHeaders, HeadersAndStatusText) {
       {"HTTP/2 200\r\n\r\n", "200"},
       {"HTTP/1.1 200 OK", ""},  // no CR LF after it
       {"HTTP/1.1-200-OK\r\n\r\n", "200-OK"},  // no blank in the status line: byte 10 on
+      // Byte 10 inside a two-byte character: the status text still ends at the line's end.
+      {"\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\r\nX: y\r\n\r\n", "\xD0\xD6\xD0"},
       {"", ""},
   };
   for (const Case& c : cases) {

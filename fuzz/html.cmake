@@ -1,0 +1,1 @@
+quireon_fuzzer(fuzz_html SOURCES html_fuzzer.cpp LIBS html base)
