@@ -12,6 +12,7 @@
 #include "net/page_decoder.h"
 #include "net/request_headers.h"
 #include "net/response_headers.h"
+#include "net/transfer_limits.h"
 #include "net/url.h"
 #include "regex/regex_engine.h"
 
@@ -52,6 +53,11 @@ constexpr long kMaxRedirects = 10;
 constexpr int kLongestTimeoutSeconds = 14 * 24 * 3600;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
+TransferLimits& Limits() {
+  static TransferLimits limits;
+  return limits;
+}
+
 // libcurl must be initialised once per process before any handle; C++ makes this thread-safe.
 bool TransportAvailable() {
   static const bool available = [] {
@@ -79,11 +85,15 @@ struct Transfer {
   bool headersComplete = false;  // the final response's header block has fully arrived
   bool requestIssued = false;    // a connection stood and the request was about to be sent
   std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
-  // Once the request is on its way, the transfer ends when nothing moves for idleLimit.
+  // Once the request is on its way, the transfer ends when nothing moves for idleLimit, or
+  // when it has lasted totalLimit since the first request went out, however busy it is.
   std::chrono::seconds idleLimit{30};
+  std::chrono::seconds totalLimit{300};
+  long long maxBodyBytes = kMaxResponseBodyBytes;
   std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point firstRequest;
   curl_off_t lastUploaded = 0;
-  bool idleTimedOut = false;
+  bool timedOut = false;  // ended by one of the two limits above
 };
 
 void StartResponse(Transfer& transfer) {
@@ -137,10 +147,11 @@ size_t OnBodyData(char* buffer, size_t size, size_t count, void* userData) noexc
       if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) ==
               CURLE_OK &&
           expected > 0) {
-        transfer.body.reserve(static_cast<size_t>(std::min<curl_off_t>(expected, kMaxResponseBodyBytes)));
+        transfer.body.reserve(
+            static_cast<size_t>(std::min<curl_off_t>(expected, transfer.maxBodyBytes)));
       }
     }
-    const size_t room = static_cast<size_t>(kMaxResponseBodyBytes) - transfer.body.size();
+    const size_t room = static_cast<size_t>(transfer.maxBodyBytes) - transfer.body.size();
     if (length > room) {
       transfer.body.append(buffer, room);
       return 0;  // past the bound: libcurl stops with a write error
@@ -156,8 +167,9 @@ size_t OnBodyData(char* buffer, size_t size, size_t count, void* userData) noexc
 // the transfer is sent, the hops of a redirect included.
 int OnRequestReady(void* userData, char*, char*, int, int) noexcept {
   auto& transfer = *static_cast<Transfer*>(userData);
-  transfer.requestIssued = true;
   transfer.lastActivity = std::chrono::steady_clock::now();
+  if (!transfer.requestIssued) transfer.firstRequest = transfer.lastActivity;
+  transfer.requestIssued = true;
   StartResponse(transfer);
   return CURL_PREREQFUNC_OK;
 }
@@ -170,8 +182,9 @@ int OnProgress(void* userData, curl_off_t, curl_off_t, curl_off_t uploaded, curl
     transfer.lastUploaded = uploaded;
     transfer.lastActivity = now;
   }
-  if (transfer.requestIssued && now - transfer.lastActivity > transfer.idleLimit) {
-    transfer.idleTimedOut = true;
+  if (transfer.requestIssued && (now - transfer.lastActivity > transfer.idleLimit ||
+                                  now - transfer.firstRequest > transfer.totalLimit)) {
+    transfer.timedOut = true;
     return 1;  // aborts the transfer
   }
   if (now - transfer.lastProgress >= kProgressInterval) {
@@ -323,8 +336,10 @@ bool IsConnectFailure(CURLcode code) {
 enum class Outcome { kComplete, kNotSent, kNoResponse, kBodyBroken };
 
 Outcome Classify(CURLcode code, const Transfer& transfer) {
-  if (code == CURLE_OK) return Outcome::kComplete;
-  if (transfer.idleTimedOut) {
+  // libcurl also reports success when the connection closes inside the header block (after
+  // the status line, say); without the block's empty line there is no whole response.
+  if (code == CURLE_OK) return transfer.headersComplete ? Outcome::kComplete : Outcome::kNoResponse;
+  if (transfer.timedOut) {
     return transfer.headersComplete ? Outcome::kBodyBroken : Outcome::kNoResponse;
   }
   if (transfer.headersComplete) {
@@ -447,6 +462,10 @@ Text Call::Run(int& stagesPassed, bool& earlyExit) {
   // that the progress callback ends a transfer that stays silent for as long.
   if (!Set(CURLOPT_CONNECTTIMEOUT, seconds)) return Fail(Failure::kTimeouts);
   transfer_.idleLimit = std::chrono::seconds(seconds);
+  // Also bounded in time: a server dripping a byte now and then never falls silent.
+  const TransferLimits limits = CurrentTransferLimits();
+  transfer_.totalLimit = std::chrono::seconds(seconds) * std::max(1, limits.deadlineTimeouts);
+  transfer_.maxBodyBytes = std::max(0LL, std::min(limits.maxBodyBytes, kMaxResponseBodyBytes));
   ++stagesPassed;
 
   transportUrl_ = url.TransportUrl();
@@ -522,6 +541,14 @@ Text Call::Run(int& stagesPassed, bool& earlyExit) {
 }
 
 }  // namespace
+
+TransferLimits CurrentTransferLimits() { return Limits(); }
+
+TransferLimits SetTransferLimits(const TransferLimits& limits) {
+  const TransferLimits previous = Limits();
+  Limits() = limits;
+  return previous;
+}
 
 Text WebRequest(const Text& url, int method, const Text& postText, Text* cookies,
                 Text* newCookies, const Text& requestHeaders, Text* responseHeaders,

@@ -26,7 +26,9 @@
 //                  addresses are forwarded, https ones tunnelled with CONNECT.
 //  proxyUserName, proxyPassword   Basic credentials for the proxy, used only when both given.
 //  timeoutSeconds  for each phase: resolve and connect, then no progress while sending or
-//                  receiving for that long. 0 or less means 30.
+//                  receiving for that long. 0 or less means 30. The whole transfer may last
+//                  at most ten times as long, so that a server dripping bytes cannot hold the
+//                  call forever (transfer_limits.h).
 //  location        out: target of the final response's Location header.
 //  statusText      out: the status text ("200 OK") or the failure message.
 //  responseBody    out: the body as received, content encoding (gzip, deflate, br, zstd)
@@ -46,7 +48,8 @@
 //  "711 发送请求失败!"               resolving, connecting, the proxy, TLS or sending failed
 //  "712 服务器未响应!"               no response: timeout, connection closed before the
 //                                    headers, too many redirects
-//  "713 读取数据失败!"               the body broke off (or passed kMaxResponseBodyBytes); the
+//  "713 读取数据失败!"               the body broke off (or passed kMaxResponseBodyBytes, or
+//                                    the transfer outlasted its ten timeouts); the
 //                                    headers and the bytes so far are still processed, so the
 //                                    status text then replaces this message.
 //

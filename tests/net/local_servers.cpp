@@ -13,9 +13,10 @@
 
 namespace {
 
+// One server script run with /usr/bin/python3; its first output line says it is ready.
 class ServerProcess {
  public:
-  ServerProcess() { Start(); }
+  explicit ServerProcess(const char* script) { Start(script); }
   ~ServerProcess() {
     if (pid_ > 0) {
       close(input_);  // the script exits when its input closes
@@ -23,10 +24,11 @@ class ServerProcess {
       waitpid(pid_, nullptr, 0);
     }
   }
-  const LocalServers* servers() const { return ready_ ? &servers_ : nullptr; }
+  // The script's first line, empty when it did not start.
+  const std::string& readyLine() const { return line_; }
 
  private:
-  void Start() {
+  void Start(const char* script) {
     int toChild[2];
     int fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
@@ -36,7 +38,7 @@ class ServerProcess {
       dup2(fromChild[1], STDOUT_FILENO);
       close(toChild[1]);
       close(fromChild[0]);
-      execl("/usr/bin/python3", "python3", WEB_TEST_SERVER_SCRIPT, static_cast<char*>(nullptr));
+      execl("/usr/bin/python3", "python3", script, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(toChild[0]);
@@ -50,22 +52,30 @@ class ServerProcess {
       line += c;
     }
     close(fromChild[0]);
-    ready_ = std::sscanf(line.c_str(), "READY http=%d https=%d proxy=%d authproxy=%d",
-                         &servers_.http, &servers_.https, &servers_.proxy,
-                         &servers_.authProxy) == 4;
+    if (line.find('\n') != std::string::npos) line_ = line;
   }
 
   pid_t pid_ = -1;
   int input_ = -1;
-  bool ready_ = false;
-  LocalServers servers_;
+  std::string line_;
 };
 
 }  // namespace
 
 const LocalServers* LocalServers::Get() {
-  static ServerProcess process;
-  return process.servers();
+  static ServerProcess process(WEB_TEST_SERVER_SCRIPT);
+  static LocalServers servers;
+  static const bool ready =
+      std::sscanf(process.readyLine().c_str(), "READY http=%d https=%d proxy=%d authproxy=%d",
+                  &servers.http, &servers.https, &servers.proxy, &servers.authProxy) == 4;
+  return ready ? &servers : nullptr;
+}
+
+int HostileServerPort() {
+  static ServerProcess process(HOSTILE_SERVER_SCRIPT);
+  static int port = 0;
+  static const bool ready = std::sscanf(process.readyLine().c_str(), "READY port=%d", &port) == 1;
+  return ready ? port : 0;
 }
 
 std::string LocalServers::Address(int port) { return "127.0.0.1:" + std::to_string(port); }

@@ -19,5 +19,9 @@ struct LocalServers {
   static std::string Address(int port);  // "127.0.0.1:port"
 };
 
+// The port of hostile_server.py (one misbehaving response per path) on 127.0.0.1, started once
+// per test program and stopped when it exits; 0 when it could not be started.
+int HostileServerPort();
+
 // A port on 127.0.0.1 that nothing listens on.
 int ClosedPort();
