@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: once in a normal build with
-# warnings as errors, once under AddressSanitizer + UndefinedBehaviorSanitizer, then each fuzz
-# target for a short fixed time.
+# warnings as errors, once under AddressSanitizer + UndefinedBehaviorSanitizer, the network
+# tests once more under Valgrind, then each fuzz target for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -18,6 +18,17 @@ cmake -S . -B build-sanitize -DQUIREON_WERROR=ON -DQUIREON_SANITIZE=ON -DQUIREON
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# The network tests under Valgrind's memcheck: no errors and no leaks from our code. The
+# suppressions in tests/valgrind.supp cover third-party noise only. About half a minute.
+if command -v valgrind >/dev/null; then
+  for program in build/tests/net/net_tests build/tests/net/net_web_tests; do
+    valgrind -q --leak-check=full --error-exitcode=1 --suppressions=tests/valgrind.supp \
+      "$program" --gtest_brief=1
+  done
+else
+  echo "valgrind not installed: skipping the memcheck run of the network tests"
+fi
 
 if [ -x scripts/fuzz.sh ]; then
   ./scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
