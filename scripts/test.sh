@@ -16,7 +16,9 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-sanitize -DQUIREON_WERROR=ON -DQUIREON_SANITIZE=ON -DQUIREON_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# QT_NO_GLIB: LeakSanitizer's tracer crashes on the dynamic TLS of GLib's event dispatcher
+# threads; Qt's own dispatcher behaves the same for the tests and leaves nothing to trip on.
+QT_NO_GLIB=1 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 # The network tests under Valgrind's memcheck: no errors and no leaks from our code. The
