@@ -92,7 +92,7 @@ TEST_F(HostileServerTest, LargeButAcceptedHeaderBlocksArriveWhole) {
   EXPECT_EQ(cookies.cookies.str().find("old"), std::string::npos);
 }
 
-TEST_F(HostileServerTest, HundredThousandSetCookieLinesAreProcessed) {
+TEST(HostileResponseHeaders, HundredThousandSetCookieLinesAreProcessed) {
   // The transport would not pass such a block on; the header step must cope all the same.
   std::string block = "HTTP/1.1 200 OK\r\n";
   for (int i = 0; i < 100000; ++i) block += "Set-Cookie: c" + std::to_string(i) + "=v; Path=/\r\n";
