@@ -17,6 +17,3 @@ struct FetchedArticle {
 };
 
 FetchedArticle FetchArticle(HtmlDocument& document, const Text& url, const RequestSettings& settings);
-
-// True when status is one of WebRequest's failure messages rather than a response's status text.
-bool IsRequestFailure(const Text& status);

@@ -21,6 +21,7 @@ namespace {
 enum class Failure {
   kPlatform, kUrl, kSession, kTimeouts, kConnection, kRequest, kCredentials, kCertificate,
   kCookies, kRedirects, kHeaderBlock, kSend, kReceive, kRead,
+  kLast = kRead,
 };
 
 // The messages are the system's own texts; the source holds them as UTF-8.
@@ -541,6 +542,13 @@ Text Call::Run(int& stagesPassed, bool& earlyExit) {
 }
 
 }  // namespace
+
+bool IsWebRequestFailure(const Text& statusText) {
+  for (int failure = 0; failure <= static_cast<int>(Failure::kLast); ++failure) {
+    if (statusText == FailureMessage(static_cast<Failure>(failure))) return true;
+  }
+  return false;
+}
 
 TransferLimits CurrentTransferLimits() { return Limits(); }
 

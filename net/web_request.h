@@ -74,3 +74,7 @@ Text WebRequest(const Text& url, int method = 0, const Text& postText = Text(),
                 Bytes* responseBody = nullptr, bool mergeCookies = true,
                 bool completeHeaders = true, const Bytes& postBytes = Bytes(),
                 bool normalizeHeaderNames = true);
+
+// True when statusText is one of the failure messages above rather than a response's status
+// text. Status texts are whatever a server sends after its code, so messages compare whole.
+bool IsWebRequestFailure(const Text& statusText);

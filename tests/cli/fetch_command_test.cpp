@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "base/code_page.h"
+#include "net/web_request.h"
 #include "cli/page_fetch.h"
 
 namespace {
@@ -214,7 +215,7 @@ TEST_F(FetchCommand, JsonLinesEscapeTextAndNameTheCharset) {
     if (want.status != nullptr) {
       EXPECT_EQ(status, want.status);
     } else {
-      EXPECT_TRUE(IsRequestFailure(Utf8ToText(status.toStdString()))) << status.toStdString();
+      EXPECT_TRUE(IsWebRequestFailure(Utf8ToText(status.toStdString()))) << status.toStdString();
     }
     EXPECT_EQ(record["title"].toString(), QString::fromUtf8(want.title));
     EXPECT_EQ(record["text"].toString(), QString::fromUtf8(want.text));
