@@ -104,7 +104,9 @@ void FuzzResponse(FuzzedDataProvider& provider) {
   int events = 0;
   if (std::getenv("FUZZ_SHOW") != nullptr) {
     std::fprintf(stderr, "block [%s]\nraw", UnicodeToAnsi(raw).c_str());
-    for (const char byte : raw.view()) std::fprintf(stderr, " %02x", static_cast<unsigned char>(byte));
+    for (const char byte : raw.view()) {
+      std::fprintf(stderr, " %02x", static_cast<unsigned char>(byte));
+    }
     std::fprintf(stderr, "\n");
   }
   {
@@ -117,7 +119,6 @@ void FuzzResponse(FuzzedDataProvider& provider) {
   CHECK(events == TextSplit(responseHeaders, "\r\n").Count());
   // The status text may begin inside a two-byte character (byte 10 of a line without a blank).
   CHECK(responseHeaders.view().find(statusText.view()) != std::string_view::npos);
-  if (std::getenv("FUZZ_SHOW") != nullptr) std::fprintf(stderr, "status [%s]\n", statusText.c_str());
   CHECK(statusText.view().find("\r\n") == std::string_view::npos);
   if (!Contains(responseHeaders, "Location: ", /*ignoreCase=*/true)) {
     CHECK(location == Text("unchanged"));
