@@ -38,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                          : Text(provider.ConsumeRandomLengthString(12));
   const Text selector = Selector(provider);
   const Text markup(provider.ConsumeRemainingBytesAsString());
+  if (std::getenv("FUZZ_SHOW") != nullptr) {
+    std::fprintf(stderr, "id [%s]\nselector [%s]\nmarkup [%s]\n", id.c_str(), selector.c_str(),
+                 markup.c_str());
+  }
 
   HtmlDocument page;
   CHECK(page.LoadHtml(markup));

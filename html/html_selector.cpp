@@ -52,6 +52,14 @@ struct ComplexSelector {
 
 bool SplitCompounds(mycss_selectors_entry_t* entry, ComplexSelector& complex) {
   for (; entry != nullptr; entry = entry->next) {
+    // The parser takes a namespace bar without a name ("|", "*|", "div |") for a type selector
+    // whose name is missing, without calling it bad; the finder would read that name through
+    // a null pointer. Such a selector does not parse.
+    if ((entry->type == MyCSS_SELECTORS_TYPE_ELEMENT ||
+         entry->type == MyCSS_SELECTORS_TYPE_ATTRIBUTE) &&
+        entry->key == nullptr) {
+      return false;
+    }
     if (complex.starts.empty() || entry->combinator != MyCSS_SELECTORS_COMBINATOR_UNDEF) {
       if (entry->combinator == MyCSS_SELECTORS_COMBINATOR_COLUMN) return false;
       if (complex.starts.size() == kMaxCompounds) return false;

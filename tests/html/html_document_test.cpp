@@ -236,7 +236,9 @@ TEST(HtmlDocument, SelectorScopeExcludesTheNodeButSeesItsAncestors) {
 
 TEST(HtmlDocument, BadSelectorsFindNothing) {
   HtmlDocument page = LoadPage();
-  for (const char* selector : {"", "p[", "!!", "a || b", "div >", ",", "p:nth-child("}) {
+  // A namespace bar without a name once crashed the finder ("|" was found by fuzzing).
+  for (const char* selector : {"", "p[", "!!", "a || b", "div >", ",", "p:nth-child(", "|", "*|",
+                               "div |", "p, |"}) {
     SCOPED_TRACE(selector);
     EXPECT_EQ(page.QuerySelectorAll(selector).Length(), 0);
     EXPECT_TRUE(page.QuerySelector(selector).IsEmpty());
