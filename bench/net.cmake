@@ -8,4 +8,5 @@ pkg_check_modules(BENCH_CURL REQUIRED IMPORTED_TARGET libcurl)
 target_link_libraries(bench_web_request PRIVATE PkgConfig::BENCH_CURL)
 target_include_directories(bench_web_request PRIVATE ${PROJECT_SOURCE_DIR}/tests/net)
 target_compile_definitions(bench_web_request PRIVATE
-  WEB_TEST_SERVER_SCRIPT="${PROJECT_SOURCE_DIR}/tests/net/web_test_server.py")
+  WEB_TEST_SERVER_SCRIPT="${PROJECT_SOURCE_DIR}/tests/net/web_test_server.py"
+  HOSTILE_SERVER_SCRIPT="${PROJECT_SOURCE_DIR}/tests/net/hostile_server.py")

@@ -77,8 +77,9 @@ void BM_CurlProgramFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_CurlProgramFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_WebRequestGbkPage(benchmark::State& state) {
-  const Text url(PageUrl("gb2312"));
+// The same 1 MB page declared as GBK (no re-decoding) or as UTF-8 (decoded through iconv).
+void BM_WebRequestPage(benchmark::State& state, const char* charset) {
+  const Text url(PageUrl(charset));
   if (url.empty()) return state.SkipWithError("servers did not start");
   Bytes body;
   for (auto _ : state) {
@@ -89,21 +90,10 @@ void BM_WebRequestGbkPage(benchmark::State& state) {
   state.counters["received"] = static_cast<double>(body.size());
   state.SetBytesProcessed(state.iterations() * kPageBytes);
 }
-BENCHMARK(BM_WebRequestGbkPage)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_WebRequestUtf8Page(benchmark::State& state) {
-  const Text url(PageUrl("utf-8"));
-  if (url.empty()) return state.SkipWithError("servers did not start");
-  Bytes body;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(WebRequest(url, 0, Text(), nullptr, nullptr, Text(), nullptr, false,
-                                        Text(), Text(), Text(), Text(), Text(), 0, nullptr,
-                                        nullptr, &body));
-  }
-  state.counters["received"] = static_cast<double>(body.size());
-  state.SetBytesProcessed(state.iterations() * kPageBytes);
-}
-BENCHMARK(BM_WebRequestUtf8Page)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_WebRequestPage, GbkPage, "gb2312")
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_WebRequestPage, Utf8Page, "utf-8")
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 Bytes Utf8Page() {
   static const Bytes page(CurlFetch(PageUrl("utf-8")));
