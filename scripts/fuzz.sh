@@ -10,6 +10,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIREON_FUZZ=ON -DQUIREON_GUI=OF
   -DQUIREON_BENCH=OFF -DQUIREON_WERROR=ON >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
 
+# Known faults of third-party libraries (tests/asan.supp) are not the targets' findings.
+export ASAN_OPTIONS="suppressions=$PWD/tests/asan.supp${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
 status=0
 for target in build-fuzz/fuzz/fuzz_*; do
   name=$(basename "$target")

@@ -18,7 +18,8 @@ cmake -S . -B build-sanitize -DQUIREON_WERROR=ON -DQUIREON_SANITIZE=ON -DQUIREON
 cmake --build build-sanitize -j"$jobs"
 # QT_NO_GLIB: LeakSanitizer's tracer crashes on the dynamic TLS of GLib's event dispatcher
 # threads; Qt's own dispatcher behaves the same for the tests and leaves nothing to trip on.
-QT_NO_GLIB=1 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+QT_NO_GLIB=1 ASAN_OPTIONS=detect_leaks=1:suppressions="$PWD/tests/asan.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 # The network tests under Valgrind's memcheck: no errors and no leaks from our code. The

@@ -96,6 +96,28 @@ TEST(HostileInput, NulCharacterReferencesDoNotCutTexts) {
   EXPECT_EQ(TextRight(p.GetAttribute("title"), 1), Text("b"));
 }
 
+// The parser merges the text after <html> into the stray text before it with a copy between
+// overlapping ranges (found by fuzzing; tests/asan.supp tells AddressSanitizer it is known):
+// the merged text must come out whole.
+TEST(HostileInput, StrayTextBeforeTheHtmlTagMergesWhole) {
+  struct Case {
+    const char* markup;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"           x<html> abcdefghi", "x abcdefghi"},
+      {"\f\f\f\f\f\f\f\f\f\f\f><html>\fTYPE zhl>", ">\fTYPE zhl>"},
+      {"\n\n\n\n\n\n\n\n\n\n\nStray text<html lang=zh> and the page after it, long enough",
+       "Stray text and the page after it, long enough"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    HtmlDocument page;
+    page.LoadHtml(c.markup);
+    EXPECT_EQ(page.Body().TextContent(), Text(c.text));
+  }
+}
+
 TEST(HostileInput, TenMegabytePage) {
   const std::string paragraph =
       "<p class=\"c\">\xD6\xD0\xCE\xC4 text text <b>bold</b> and <a href=\"#\">link</a></p>\n";
