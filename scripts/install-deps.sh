@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libpcre2-dev libmodest-dev
   fonts-wqy-microhei xvfb
   python3 openssl tinyproxy
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev valgrind
 )
 
 missing=()
