@@ -16,6 +16,15 @@ std::vector<std::string> Pieces(const TextArray& array) {
   return pieces;
 }
 
+// One search and the position it must give.
+struct SearchCase {
+  const char* text;
+  const char* sought;
+  int start;
+  bool ignoreCase;
+  int want;
+};
+
 TEST(Text, StopsAtZeroByteAndNullIsEmpty) {
   EXPECT_EQ(Text(std::string_view("AB\0C", 4)).str(), "AB");
   EXPECT_EQ(Text(std::string("\0x", 2)).size(), 0);
@@ -27,14 +36,7 @@ TEST(Text, StopsAtZeroByteAndNullIsEmpty) {
 }
 
 TEST(TextFind, StartCaseAndCharacterBoundaries) {
-  struct Case {
-    const char* text;
-    const char* sought;
-    int start;
-    bool ignoreCase;
-    int want;
-  };
-  const Case cases[] = {
+  const SearchCase cases[] = {
       {"User-Agent: ", "agent", 1, true, 6},
       {"User-Agent: ", "agent", 1, false, -1},
       {"keep-alive", "e", 4, false, 10},
@@ -60,7 +62,7 @@ TEST(TextFind, StartCaseAndCharacterBoundaries) {
       // Only A-Z fold: full-width letters do not.
       {"\xA3\xC1", "\xA3\xE1", 1, true, -1},
   };
-  for (const Case& c : cases) {
+  for (const SearchCase& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.sought + " / " + std::to_string(c.start));
     EXPECT_EQ(TextFind(Text(c.text), Text(c.sought), c.start, c.ignoreCase), c.want);
   }
@@ -79,14 +81,7 @@ TEST(TextFind, SkipsCandidatesOnSecondBytesOverLongRuns) {
 }
 
 TEST(TextFindLast, WindowAndBoundaries) {
-  struct Case {
-    const char* text;
-    const char* sought;
-    int start;
-    bool ignoreCase;
-    int want;
-  };
-  const Case cases[] = {
+  const SearchCase cases[] = {
       {"=deleted", "e", 9, false, 7},
       {"=deleted", "e", 7, false, 5},  // only the first 6 bytes count
       {"=deleted", "e", 1, false, -1},
@@ -100,7 +95,7 @@ TEST(TextFindLast, WindowAndBoundaries) {
       {"\xD6\xD0\xD0\xC4", "\xD0\xD0", INT_MAX, false, -1},
       {"aaaa", "aa", INT_MAX, false, 3},  // overlapping occurrences count
   };
-  for (const Case& c : cases) {
+  for (const SearchCase& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.sought + " / " + std::to_string(c.start));
     EXPECT_EQ(TextFindLast(Text(c.text), Text(c.sought), c.start, c.ignoreCase), c.want);
   }
