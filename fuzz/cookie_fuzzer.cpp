@@ -14,15 +14,9 @@
 #include "base/text.h"
 #include "base/text_array.h"
 #include "net/cookies.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
-}
-#define CHECK(condition) Check(condition, #condition)
 
 // The items of a cookie string: blanks around the whole string ignored, and a final ";" adds
 // no item.

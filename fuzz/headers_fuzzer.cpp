@@ -16,15 +16,9 @@
 #include "base/text_array.h"
 #include "net/request_headers.h"
 #include "net/response_headers.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
-}
-#define CHECK(condition) Check(condition, #condition)
 
 bool Contains(const Text& text, const Text& sought, bool ignoreCase) {
   return TextFind(text, sought, 1, ignoreCase) != -1;

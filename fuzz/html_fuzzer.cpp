@@ -10,15 +10,9 @@
 #include "base/text.h"
 #include "html/html_document.h"
 #include "html/html_element_list.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
-}
-#define CHECK(condition) Check(condition, #condition)
 
 Text Selector(FuzzedDataProvider& provider) {
   static const char* const kSelectors[] = {

@@ -13,15 +13,9 @@
 #include "net/charset_labels.h"
 #include "net/page_decoder.h"
 #include "regex/regex_engine.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
-}
-#define CHECK(condition) Check(condition, #condition)
 
 // A charset name: a known label (sometimes with case and blanks changed) or any bytes.
 std::string CharsetName(FuzzedDataProvider& provider) {

@@ -11,15 +11,9 @@
 #include "base/text.h"
 #include "regex/regex_engine.h"
 #include "regex/unit_byte_offsets.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
-}
-#define CHECK(condition) Check(condition, #condition)
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "base/text_array.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -115,12 +116,6 @@ Str RefTrim(const Str& s) {
   return s.substr(starts[first], end - starts[first]);
 }
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "mismatch: %s\n", what);
-    abort();
-  }
-}
 
 int PickPosition(FuzzedDataProvider& data, size_t length) {
   switch (data.ConsumeIntegralInRange(0, 3)) {
@@ -147,31 +142,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const Str text = consumeText(4096);
   const Text t(text), s(sought), r(replacement);
 
-  Check(TextFind(t, s, start, flag) == RefFind(text, sought, start, flag), "TextFind");
-  Check(TextFindLast(t, s, start, flag) == RefFindLast(text, sought, start, flag), "TextFindLast");
-  Check(TextReplace(t, s, r, start, count, flag).str() ==
+  FuzzCheck(TextFind(t, s, start, flag) == RefFind(text, sought, start, flag), "TextFind");
+  FuzzCheck(TextFindLast(t, s, start, flag) == RefFindLast(text, sought, start, flag), "TextFindLast");
+  FuzzCheck(TextReplace(t, s, r, start, count, flag).str() ==
             RefReplace(text, sought, replacement, start, count, flag),
         "TextReplace");
   std::vector<Str> pieces;
   for (const Text& piece : TextSplit(t, s)) pieces.push_back(piece.str());
-  Check(pieces == RefSplit(text, sought), "TextSplit");
-  Check(TextTrim(t).str() == RefTrim(text), "TextTrim");
+  FuzzCheck(pieces == RefSplit(text, sought), "TextSplit");
+  FuzzCheck(TextTrim(t).str() == RefTrim(text), "TextTrim");
 
   const long long length = static_cast<long long>(text.size());
   const int n = PickPosition(data, text.size());
-  Check(TextLeft(t, n).str() == (n <= 0 ? "" : text.substr(0, static_cast<size_t>(Clamp(n, 0, length)))),
+  FuzzCheck(TextLeft(t, n).str() == (n <= 0 ? "" : text.substr(0, static_cast<size_t>(Clamp(n, 0, length)))),
         "TextLeft");
-  Check(TextRight(t, n).str() == (n <= 0 ? "" : text.substr(static_cast<size_t>(length - Clamp(n, 0, length)))),
+  FuzzCheck(TextRight(t, n).str() == (n <= 0 ? "" : text.substr(static_cast<size_t>(length - Clamp(n, 0, length)))),
         "TextRight");
   const Str mid = (start < 1 || start > length || n <= 0)
                       ? ""
                       : text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(n));
-  Check(TextMid(t, start, n).str() == mid, "TextMid");
+  FuzzCheck(TextMid(t, start, n).str() == mid, "TextMid");
   Str upper = text;
   for (size_t p = 0; p < upper.size(); p += Width(upper, p)) {
     if (upper[p] >= 'a' && upper[p] <= 'z') upper[p] = static_cast<char>(upper[p] - 32);
   }
-  Check(TextUpper(t).str() == upper, "TextUpper");
-  Check((TextCompare(t, s, true) == 0) == (text == sought), "TextCompare");
+  FuzzCheck(TextUpper(t).str() == upper, "TextUpper");
+  FuzzCheck((TextCompare(t, s, true) == 0) == (text == sought), "TextCompare");
   return 0;
 }
