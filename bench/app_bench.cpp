@@ -64,15 +64,23 @@ void UseOffscreenWithoutDisplay() {
   }
 }
 
-// Child: the program's own start-up (application, document, window), then one line on stdout.
-int ShownChild(int argc, char* argv[]) {
-  UseOffscreenWithoutDisplay();
-  QApplication application(argc, argv);
+// The program's own start-up in a child: application, event pumps, document, window shown.
+// Call UseOffscreenWithoutDisplay() first: the platform is chosen when the application starts.
+struct StartedProgram {
+  StartedProgram(int& argc, char* argv[]) : application(argc, argv) {
+    window.show();
+    WaitUntilExposed(window);
+  }
+  QApplication application;
   const ScopedEventPumps pumps;
   HtmlDocument globalDocument;
-  MainWindow window(globalDocument);
-  window.show();
-  WaitUntilExposed(window);
+  MainWindow window{globalDocument};
+};
+
+// Child: start-up, then one line on stdout.
+int ShownChild(int argc, char* argv[]) {
+  UseOffscreenWithoutDisplay();
+  const StartedProgram program(argc, argv);
   std::printf("shown %ld\n", PeakResidentKiB());
   std::fflush(stdout);
   return 0;
@@ -81,12 +89,8 @@ int ShownChild(int argc, char* argv[]) {
 // Child: start-up, then one fetch through the button; reports memory before and after.
 int FetchChild(int argc, char* argv[], const char* address) {
   UseOffscreenWithoutDisplay();
-  QApplication application(argc, argv);
-  const ScopedEventPumps pumps;
-  HtmlDocument globalDocument;
-  MainWindow window(globalDocument);
-  window.show();
-  WaitUntilExposed(window);
+  StartedProgram program(argc, argv);
+  MainWindow& window = program.window;
   const long beforeKiB = PeakResidentKiB();
   ReplaceBox(*window.findChild<QLineEdit*>(QStringLiteral("编辑框1")), Text(address));
   QElapsedTimer timer;
