@@ -1,0 +1,72 @@
+#pragma once
+// PageStyles: the page's own CSS (its <style> sheets and `style` attributes), reduced to the
+// properties that change rendered text, cascaded per element for the author origin:
+// `!important`, then specificity, then source order, a `style` attribute above every sheet.
+//
+// Only what the author declared is recorded. The user-agent defaults (each element's own
+// display, `hidden`, <pre>'s white space...) and inheritance stay with the reader of the tree,
+// which walks it top-down anyway: a property an author did not set reads kNotSet, and the
+// CSS-wide keywords come through as kInherit, kInitial and kUnset (`revert` and
+// `revert-layer` read as kNotSet: back to the user-agent default).
+//
+// Sheets are taken in document order; @media blocks for `all` and `screen` apply, others do
+// not; @import and <link rel=stylesheet> are never fetched. Ill-formed CSS is skipped as CSS
+// error recovery skips it. Pseudo-elements give no declarations; interaction pseudo-classes
+// (:hover, :focus, :visited, :active) never match. Rules are indexed by the id, class and tag
+// of their rightmost compound, so each element is matched only against rules that can apply.
+
+#include <myhtml/tree.h>
+
+#include <cstdint>
+#include <memory>
+
+// Each property's cascaded author value. The first four entries are shared by every property.
+enum class CssDisplay : uint8_t {
+  kNotSet, kInherit, kInitial, kUnset,
+  kNone, kContents,
+  kBlock, kFlowRoot, kListItem, kTable, kFlex, kGrid,         // block-level outside
+  kInline,                                                    // inline, text flows through
+  kInlineBlock, kInlineTable, kInlineFlex, kInlineGrid,       // atomic inline boxes
+  kTableRowGroup, kTableHeaderGroup, kTableFooterGroup, kTableRow, kTableCell,
+  kTableCaption, kTableColumn, kTableColumnGroup,
+  kRuby, kRubyText,
+};
+enum class CssVisibility : uint8_t { kNotSet, kInherit, kInitial, kUnset, kVisible, kHidden, kCollapse };
+enum class CssWhiteSpace : uint8_t {
+  kNotSet, kInherit, kInitial, kUnset,
+  kNormal, kNowrap, kPre, kPreWrap, kPreLine, kBreakSpaces,
+};
+enum class CssTextTransform : uint8_t {
+  kNotSet, kInherit, kInitial, kUnset,
+  kNone, kUppercase, kLowercase, kCapitalize, kFullWidth,
+};
+enum class CssFloat : uint8_t { kNotSet, kInherit, kInitial, kUnset, kNone, kFloating };
+enum class CssPosition : uint8_t {
+  kNotSet, kInherit, kInitial, kUnset,
+  kStatic, kRelative, kSticky, kAbsolute, kFixed,
+};
+
+struct CascadedStyle {
+  CssDisplay display = CssDisplay::kNotSet;
+  CssVisibility visibility = CssVisibility::kNotSet;
+  CssWhiteSpace whiteSpace = CssWhiteSpace::kNotSet;
+  CssTextTransform textTransform = CssTextTransform::kNotSet;
+  CssFloat floating = CssFloat::kNotSet;
+  CssPosition position = CssPosition::kNotSet;
+};
+
+class PageStyles {
+ public:
+  // Reads every <style> element of `tree` (document order) and every `style` attribute, and
+  // cascades them. Never fails: CSS it cannot read contributes nothing.
+  static std::unique_ptr<const PageStyles> Build(myhtml_tree_t* tree);
+
+  // The author's cascaded values for `element`, or null when no author declaration of these
+  // properties applies to it (the common case: callers skip the element quickly).
+  const CascadedStyle* Find(const myhtml_tree_node_t* element) const;
+
+  virtual ~PageStyles() = default;
+
+ protected:
+  PageStyles() = default;
+};
