@@ -5,6 +5,7 @@
 
 #include "base/code_page.h"
 #include "base/event_hooks.h"
+#include "base/iconv_converter.h"
 #include "net/charset_labels.h"
 #include "regex/regex_engine.h"
 
@@ -57,8 +58,8 @@ std::string_view CharsetParameter(std::string_view value) {
 }
 
 // The charset named by the last Content-Type line of the header block.
-const Charset* HeaderCharset(const Text& responseHeaders) {
-  std::string_view rest = responseHeaders.view();
+const Charset* HeaderCharset(std::string_view responseHeaders) {
+  std::string_view rest = responseHeaders;
   const Charset* found = nullptr;
   while (!rest.empty()) {
     const size_t lineEnd = rest.find('\n');
@@ -85,11 +86,12 @@ const Charset* BomCharset(std::string_view body) {
   return nullptr;
 }
 
-Choice ChooseCharset(const Bytes& body, const Text& pageText, const Text& responseHeaders,
+Choice ChooseCharset(std::string_view body, std::string_view responseHeaders,
                      RegexEngine& engine) {
   Choice choice;
   Text declared;
-  const Text head = TextLeft(pageText, kCharsetHeadBytes);
+  // Read as GBK text: the head ends before its first NUL byte.
+  const Text head(body.substr(0, kCharsetHeadBytes));
   if (engine.Search(kCharsetPattern, head)) {
     choice.searched = true;
     declared = engine.SubmatchText(1, 1);
@@ -108,7 +110,7 @@ Choice ChooseCharset(const Bytes& body, const Text& pageText, const Text& respon
     choice.charset = charset;
     return choice;
   }
-  choice.charset = BomCharset(body.view());
+  choice.charset = BomCharset(body);
   if (choice.charset == nullptr) choice.charset = HeaderCharset(responseHeaders);
   if (choice.charset == nullptr) {
     choice.charset = &GbkCharset();
@@ -140,7 +142,7 @@ std::string_view WithoutBom(std::string_view bytes, const Charset& charset) {
 Text DecodePage(const Bytes& body, const Text& responseHeaders, RegexEngine& engine,
                 Text* charsetUsed) {
   Text pageText = BytesToText(body);
-  const Choice choice = ChooseCharset(body, pageText, responseHeaders, engine);
+  const Choice choice = ChooseCharset(body.view(), responseHeaders.view(), engine);
   const Charset* used = &GbkCharset();
   if (!choice.keepBytes && choice.charset != nullptr) {
     const std::string_view bytes = WithoutBom(body.view(), *choice.charset);
@@ -158,6 +160,24 @@ Text DecodePage(const Bytes& body, const Text& responseHeaders, RegexEngine& eng
 
 Text PageCharset(const Bytes& body, const Text& responseHeaders) {
   RegexEngine engine;
-  const Choice choice = ChooseCharset(body, BytesToText(body), responseHeaders, engine);
+  const Choice choice = ChooseCharset(body.view(), responseHeaders.view(), engine);
   return Text(choice.charset != nullptr ? choice.charset->name : GbkCharset().name);
+}
+
+DecodedPage DecodePageToUtf8(std::string_view body, std::string_view responseHeaders) {
+  RegexEngine engine;
+  const Choice choice = ChooseCharset(body, responseHeaders, engine);
+  DecodedPage page;
+  const Charset* charset = choice.charset != nullptr ? choice.charset : &GbkCharset();
+  page.charset = charset->name;
+  const std::string_view bytes = WithoutBom(body, *charset);
+  if (charset == &UserDefinedCharset()) {
+    page.utf8 = TextToUtf8(DecodeUserDefined(bytes));
+    return page;
+  }
+  // GBK pages are read by the gb18030 decoder, which reads every GBK byte pair the same way.
+  IconvConverter converter("UTF-8", charset == &GbkCharset() ? "GB18030" : charset->iconvName);
+  converter.Convert(bytes, page.utf8, "\xEF\xBF\xBD",
+                    std::string_view(charset->name).starts_with("UTF-16") ? 2 : 1);
+  return page;
 }

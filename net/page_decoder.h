@@ -13,6 +13,13 @@
 //  4. then GBK: the body's bytes taken as they are, ending before the first NUL byte.
 // A decoded page has its byte-order mark removed; invalid sequences become U+FFFD and decoding
 // goes on. ProcessEvents runs once whenever the engine's search could be run.
+//
+// DecodePageToUtf8 makes the same choice and decodes the whole body straight to UTF-8 as the
+// Encoding Standard's decoders do. It never stops at a NUL byte (NUL stays U+0000, for the HTML
+// tokenizer to deal with) and processes no events.
+
+#include <string>
+#include <string_view>
 
 #include "base/bytes.h"
 #include "base/text.h"
@@ -33,3 +40,11 @@ Text DecodePage(const Bytes& body, const Text& responseHeaders, RegexEngine& eng
 // The canonical name of the character set DecodePage would read `body` in, without decoding it
 // and without processing events.
 Text PageCharset(const Bytes& body, const Text& responseHeaders);
+
+struct DecodedPage {
+  std::string utf8;
+  std::string charset;  // the canonical name of the charset the page was read in
+};
+
+// The page text of `body` in UTF-8.
+DecodedPage DecodePageToUtf8(std::string_view body, std::string_view responseHeaders);

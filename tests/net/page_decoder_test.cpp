@@ -206,3 +206,19 @@ TEST(PageCharset, NamesWhatDecodePageUsesWithoutEvents) {
 }
 
 }  // namespace
+
+TEST(DecodePageToUtf8, ChoosesLikeDecodePageAndKeepsNulBytes) {
+  const std::string gbkBody = std::string("<p>\xD6\xD0", 5) + '\0' + "\xCE\xC4</p>";
+  const DecodedPage gbk = DecodePageToUtf8(gbkBody, "");
+  EXPECT_EQ(gbk.charset, "GBK");
+  EXPECT_EQ(gbk.utf8, std::string("<p>\xE4\xB8\xAD", 6) + '\0' + "\xE6\x96\x87</p>");
+
+  const DecodedPage bom = DecodePageToUtf8("\xEF\xBB\xBFok", "Content-Type: text/html; charset=big5");
+  EXPECT_EQ(bom.charset, "UTF-8");
+  EXPECT_EQ(bom.utf8, "ok");
+
+  const DecodedPage header =
+      DecodePageToUtf8("\xA4\xA4", "Content-Type: text/html; charset=big5\r\n");
+  EXPECT_EQ(header.charset, "Big5");
+  EXPECT_EQ(header.utf8, "\xE4\xB8\xAD");
+}
