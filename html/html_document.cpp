@@ -285,7 +285,7 @@ Text HtmlDocument::Href() const {
 }
 
 Text HtmlDocument::InnerText() const {
-  return HoldsElement() ? FromUtf8(RenderedText(node_.node)) : Text();
+  return HoldsElement() ? FromUtf8(RenderedText(node_)) : Text();
 }
 
 Text HtmlDocument::OuterText() const { return InnerText(); }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "html/html_node_access.h"
+#include "html/html_tree.h"
 
 namespace {
 
-constexpr std::string_view kLineBreak = "\r\n";
 
 // How an element takes part in the rendered text: its CSS display, reduced to what the
 // collection steps look at.
@@ -300,6 +300,8 @@ bool IsLastRowOfTable(myhtml_tree_node_t* row) {
 // Pages often end every paragraph with one.
 class RenderedTextBuilder {
  public:
+  explicit RenderedTextBuilder(std::string_view lineBreak) : kLineBreak(lineBreak) {}
+
   void RequireLineBreaks(int count) {
     DropOneLineBreakElement();
     pendingBreaks_ = std::max(pendingBreaks_, count);
@@ -424,6 +426,7 @@ class RenderedTextBuilder {
     }
   }
 
+  const std::string_view kLineBreak;
   std::string out_;
   int pendingBreaks_ = 0;
   int pendingLineBreakElements_ = 0;
@@ -447,7 +450,8 @@ void OpenBox(RenderedTextBuilder& builder, const myhtml_tree_node_t* element, Bo
   }
 }
 
-void CloseBox(RenderedTextBuilder& builder, myhtml_tree_node_t* element, Box box) {
+void CloseBox(RenderedTextBuilder& builder, myhtml_tree_node_t* element, Box box,
+              std::string_view lineBreak) {
   if (IsHtmlTag(element, MyHTML_TAG_P)) {
     builder.RequireLineBreaks(2);
   } else if (box == Box::kBlock) {
@@ -455,7 +459,7 @@ void CloseBox(RenderedTextBuilder& builder, myhtml_tree_node_t* element, Box box
   } else if (box == Box::kCell) {
     if (!IsLastCellOfRow(element)) builder.EndCellOrRow("\t");
   } else if (box == Box::kRow) {
-    if (!IsLastRowOfTable(element)) builder.EndCellOrRow(kLineBreak);
+    if (!IsLastRowOfTable(element)) builder.EndCellOrRow(lineBreak);
   }
 }
 
@@ -470,8 +474,9 @@ WhiteSpace InheritedWhiteSpace(myhtml_tree_node_t* root) {
 
 }  // namespace
 
-std::string RenderedText(myhtml_tree_node_t* root) {
-  RenderedTextBuilder builder;
+std::string RenderedText(myhtml_tree_node_t* root, const PageStyles* /*styles*/,
+                         std::string_view lineBreak) {
+  RenderedTextBuilder builder(lineBreak);
   std::vector<Frame> open;
   open.push_back({root, Box::kBlock, InheritedWhiteSpace(root), false, false});
 
@@ -481,7 +486,7 @@ std::string RenderedText(myhtml_tree_node_t* root) {
       if (open.size() == 1) return nullptr;
       const Frame finished = open.back();
       open.pop_back();
-      CloseBox(builder, finished.element, finished.box);
+      CloseBox(builder, finished.element, finished.box, lineBreak);
       node = finished.element;
     }
     return node->next;
@@ -514,10 +519,15 @@ std::string RenderedText(myhtml_tree_node_t* root) {
           node = node->child;
           continue;
         }
-        CloseBox(builder, node, box);
+        CloseBox(builder, node, box, lineBreak);
       }
     }
     node = advance(node);
   }
   return builder.Finish();
+}
+
+std::string RenderedText(const HtmlNode& element, std::string_view lineBreak) {
+  if (element.tree == nullptr || element.node == nullptr) return {};
+  return RenderedText(element.node, &element.tree->Styles(), lineBreak);
 }

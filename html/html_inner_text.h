@@ -20,5 +20,13 @@
 #include <myhtml/tree.h>
 
 #include <string>
+#include <string_view>
 
-std::string RenderedText(myhtml_tree_node_t* element);
+#include "html/css_style.h"
+#include "html/html_tree.h"
+
+// `styles` may be null (no author styles); `lineBreak` is what each line break becomes.
+std::string RenderedText(myhtml_tree_node_t* element, const PageStyles* styles,
+                         std::string_view lineBreak = "\r\n");
+// The same with the page styles of the element's tree.
+std::string RenderedText(const HtmlNode& element, std::string_view lineBreak = "\r\n");

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "html/css_style.h"
+
 namespace {
 
 // Elements the tree builder keeps in step with its insertion modes or its template and
@@ -127,3 +129,10 @@ void HtmlTree::ParserDestroy::operator()(myhtml* parser) const { myhtml_destroy(
 void HtmlTree::TreeDestroy::operator()(myhtml_tree* tree) const { myhtml_tree_destroy(tree); }
 
 myhtml_tree_node* HtmlTree::document() const { return myhtml_tree_get_document(tree_.get()); }
+
+HtmlTree::~HtmlTree() = default;
+
+const PageStyles& HtmlTree::Styles() const {
+  std::call_once(stylesOnce_, [this] { styles_ = PageStyles::Build(tree_.get()); });
+  return *styles_;
+}

@@ -13,12 +13,14 @@
 // this folder is iterative.
 
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 struct myhtml;
 struct myhtml_tree;
 struct myhtml_tree_node;
+class PageStyles;
 
 class HtmlTree {
  public:
@@ -32,6 +34,11 @@ class HtmlTree {
   // The document node, root of everything else.
   myhtml_tree_node* document() const;
 
+  // The page's own style sheets, read once on first use (any thread).
+  const PageStyles& Styles() const;
+
+  ~HtmlTree();
+
  private:
   struct ParserDestroy {
     void operator()(myhtml* parser) const;
@@ -43,6 +50,8 @@ class HtmlTree {
   // Declared in this order so the tree, which refers to its parser, is destroyed first.
   std::unique_ptr<myhtml, ParserDestroy> parser_;
   std::unique_ptr<myhtml_tree, TreeDestroy> tree_;
+  mutable std::once_flag stylesOnce_;
+  mutable std::unique_ptr<const PageStyles> styles_;
 };
 
 struct HtmlNode {

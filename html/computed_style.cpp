@@ -1,0 +1,410 @@
+#include "html/computed_style.h"
+
+#include <string_view>
+#include <vector>
+
+#include "html/html_node_access.h"
+
+namespace {
+
+// What the user-agent rules give an element before the page's own CSS.
+struct DefaultStyle {
+  CssDisplay display = CssDisplay::kInline;
+  CssWhiteSpace whiteSpace = CssWhiteSpace::kNotSet;  // not set: inherited
+  ChildBoxes children = ChildBoxes::kAll;
+  bool replaced = false;
+  // The rendering rules say `!important`: no author value changes the display.
+  bool displayFixed = false;
+};
+
+// The attributes the user-agent rules look at, read in one pass.
+struct StyleAttributes {
+  bool hidden = false;
+  bool open = false;
+  bool controls = false;
+  bool nowrap = false;
+  bool wrap = false;
+  bool hasLang = false;
+  std::string_view lang;
+};
+
+StyleAttributes ReadAttributes(const myhtml_tree_node_t* element) {
+  StyleAttributes result;
+  for (myhtml_tree_attr_t* attribute =
+           myhtml_node_attribute_first(const_cast<myhtml_tree_node_t*>(element));
+       attribute != nullptr; attribute = myhtml_attribute_next(attribute)) {
+    const std::string_view name = AttributeName(attribute);
+    if (name == "hidden") {
+      result.hidden = true;
+    } else if (name == "open") {
+      result.open = true;
+    } else if (name == "controls") {
+      result.controls = true;
+    } else if (name == "nowrap") {
+      result.nowrap = true;
+    } else if (name == "wrap") {
+      result.wrap = true;
+    } else if (name == "lang" || name == "xml:lang") {
+      result.hasLang = true;
+      result.lang = AttributeValue(attribute);
+    }
+  }
+  return result;
+}
+
+// SVG draws text only inside its text elements and shows nothing of its resources
+// (<defs>, <stop>, gradients, <style>, <title>...).
+DefaultStyle SvgDefault(const myhtml_tree_node_t* element) {
+  DefaultStyle style;
+  const std::string_view name = LocalNameOf(element);
+  if (name == "svg" || name == "g" || name == "switch") {
+    style.children = ChildBoxes::kElementsOnly;
+    style.replaced = name == "svg";
+  } else if (name == "text" || name == "tspan" || name == "textPath" || name == "a" ||
+             name == "foreignObject") {
+    // Drawn, with their text.
+  } else if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" ||
+             name == "line" || name == "polyline" || name == "polygon" || name == "image" ||
+             name == "use") {
+    style.children = ChildBoxes::kNone;  // drawn shapes: any text inside is not
+  } else {
+    style.display = CssDisplay::kNone;
+  }
+  return style;
+}
+
+DefaultStyle HtmlDefault(const myhtml_tree_node_t* element, const StyleAttributes& attributes) {
+  DefaultStyle style;
+  switch (element->tag_id) {
+    case MyHTML_TAG_HEAD:
+    case MyHTML_TAG_SCRIPT:
+    case MyHTML_TAG_STYLE:
+    case MyHTML_TAG_TITLE:
+    case MyHTML_TAG_AREA:
+    case MyHTML_TAG_BASE:
+    case MyHTML_TAG_BASEFONT:
+    case MyHTML_TAG_DATALIST:
+    case MyHTML_TAG_LINK:
+    case MyHTML_TAG_META:
+    case MyHTML_TAG_NOEMBED:
+    case MyHTML_TAG_NOFRAMES:
+    case MyHTML_TAG_PARAM:
+    case MyHTML_TAG_RP:
+    case MyHTML_TAG_SOURCE:
+    case MyHTML_TAG_TRACK:
+      style.display = CssDisplay::kNone;
+      break;
+    case MyHTML_TAG_TEMPLATE:
+      // Its contents belong to another document, whatever its display.
+      style.display = CssDisplay::kNone;
+      style.children = ChildBoxes::kNone;
+      break;
+    case MyHTML_TAG_NOSCRIPT:
+      // Browsers run scripts, so they never show it; its content is left out here too.
+      style.display = CssDisplay::kNone;
+      style.displayFixed = true;
+      break;
+    case MyHTML_TAG_DIALOG:
+      style.display = attributes.open ? CssDisplay::kBlock : CssDisplay::kNone;
+      break;
+    case MyHTML_TAG_PRE:
+    case MyHTML_TAG_LISTING:
+    case MyHTML_TAG_XMP:
+    case MyHTML_TAG_PLAINTEXT:
+      style.display = CssDisplay::kBlock;
+      style.whiteSpace = element->tag_id == MyHTML_TAG_PRE && attributes.wrap
+                             ? CssWhiteSpace::kPreWrap
+                             : CssWhiteSpace::kPre;
+      break;
+    case MyHTML_TAG_HTML:
+    case MyHTML_TAG_BODY:
+    case MyHTML_TAG_ADDRESS:
+    case MyHTML_TAG_BLOCKQUOTE:
+    case MyHTML_TAG_CENTER:
+    case MyHTML_TAG_DIV:
+    case MyHTML_TAG_FIGURE:
+    case MyHTML_TAG_FIGCAPTION:
+    case MyHTML_TAG_FOOTER:
+    case MyHTML_TAG_FORM:
+    case MyHTML_TAG_HEADER:
+    case MyHTML_TAG_HR:
+    case MyHTML_TAG_LEGEND:
+    case MyHTML_TAG_MAIN:
+    case MyHTML_TAG_SUMMARY:
+    case MyHTML_TAG_ARTICLE:
+    case MyHTML_TAG_ASIDE:
+    case MyHTML_TAG_H1:
+    case MyHTML_TAG_H2:
+    case MyHTML_TAG_H3:
+    case MyHTML_TAG_H4:
+    case MyHTML_TAG_H5:
+    case MyHTML_TAG_H6:
+    case MyHTML_TAG_HGROUP:
+    case MyHTML_TAG_NAV:
+    case MyHTML_TAG_SECTION:
+    case MyHTML_TAG_DIR:
+    case MyHTML_TAG_DD:
+    case MyHTML_TAG_DL:
+    case MyHTML_TAG_DT:
+    case MyHTML_TAG_MENU:
+    case MyHTML_TAG_OL:
+    case MyHTML_TAG_UL:
+    case MyHTML_TAG_FIELDSET:
+    case MyHTML_TAG_OPTION:
+    case MyHTML_TAG_FRAMESET:
+    case MyHTML_TAG_FRAME:
+    case MyHTML_TAG_P:
+      style.display = CssDisplay::kBlock;
+      break;
+    case MyHTML_TAG_DETAILS:
+      style.display = CssDisplay::kBlock;
+      if (!attributes.open) style.children = ChildBoxes::kFirstSummary;
+      break;
+    case MyHTML_TAG_LI:
+      style.display = CssDisplay::kListItem;
+      break;
+    case MyHTML_TAG_OPTGROUP:
+      // Its label is drawn from an attribute; text inside it is never shown.
+      style.display = CssDisplay::kBlock;
+      style.children = ChildBoxes::kOptions;
+      break;
+    case MyHTML_TAG_SELECT:
+      style.children = ChildBoxes::kOptionsAndGroups;
+      break;
+    case MyHTML_TAG_TABLE:
+      style.display = CssDisplay::kTable;
+      break;
+    case MyHTML_TAG_CAPTION:
+      style.display = CssDisplay::kTableCaption;
+      break;
+    case MyHTML_TAG_COLGROUP:
+      style.display = CssDisplay::kTableColumnGroup;
+      break;
+    case MyHTML_TAG_COL:
+      style.display = CssDisplay::kTableColumn;
+      break;
+    case MyHTML_TAG_THEAD:
+      style.display = CssDisplay::kTableHeaderGroup;
+      break;
+    case MyHTML_TAG_TBODY:
+      style.display = CssDisplay::kTableRowGroup;
+      break;
+    case MyHTML_TAG_TFOOT:
+      style.display = CssDisplay::kTableFooterGroup;
+      break;
+    case MyHTML_TAG_TR:
+      style.display = CssDisplay::kTableRow;
+      break;
+    case MyHTML_TAG_TD:
+    case MyHTML_TAG_TH:
+      style.display = CssDisplay::kTableCell;
+      if (attributes.nowrap) style.whiteSpace = CssWhiteSpace::kNowrap;
+      break;
+    case MyHTML_TAG_NOBR:
+      style.whiteSpace = CssWhiteSpace::kNowrap;
+      break;
+    case MyHTML_TAG_TEXTAREA:
+      style.display = CssDisplay::kInlineBlock;
+      style.whiteSpace = CssWhiteSpace::kPreWrap;
+      style.children = ChildBoxes::kNone;
+      style.replaced = true;
+      break;
+    case MyHTML_TAG_BUTTON:
+    case MyHTML_TAG_METER:
+    case MyHTML_TAG_PROGRESS:
+      style.display = CssDisplay::kInlineBlock;
+      if (element->tag_id != MyHTML_TAG_BUTTON) style.children = ChildBoxes::kNone;
+      break;
+    case MyHTML_TAG_AUDIO:
+      // Without controls an <audio> is never drawn, whatever the page says.
+      if (!attributes.controls) {
+        style.display = CssDisplay::kNone;
+        style.displayFixed = true;
+      }
+      style.children = ChildBoxes::kNone;
+      style.replaced = true;
+      break;
+    case MyHTML_TAG_IMG:
+    case MyHTML_TAG_INPUT:
+    case MyHTML_TAG_IFRAME:
+    case MyHTML_TAG_VIDEO:
+    case MyHTML_TAG_CANVAS:
+    case MyHTML_TAG_EMBED:
+    case MyHTML_TAG_OBJECT:
+    case MyHTML_TAG_APPLET:
+      style.children = ChildBoxes::kNone;
+      style.replaced = true;
+      break;
+    case MyHTML_TAG_RUBY:
+      style.display = CssDisplay::kRuby;
+      break;
+    case MyHTML_TAG_RT:
+      style.display = CssDisplay::kRubyText;
+      break;
+    default:
+      break;
+  }
+  return style;
+}
+
+bool IsTurkic(std::string_view lang) {
+  if (lang.size() < 2) return false;
+  const std::string primary = AsciiLower(lang.substr(0, 2));
+  return (primary == "tr" || primary == "az") && (lang.size() == 2 || lang[2] == '-');
+}
+
+// CSS blockification: the block-level equivalent of a display.
+CssDisplay Blockified(CssDisplay display) {
+  switch (display) {
+    case CssDisplay::kNone:
+    case CssDisplay::kContents:
+    case CssDisplay::kBlock:
+    case CssDisplay::kFlowRoot:
+    case CssDisplay::kListItem:
+    case CssDisplay::kTable:
+    case CssDisplay::kFlex:
+    case CssDisplay::kGrid:
+      return display;
+    case CssDisplay::kInlineTable:
+      return CssDisplay::kTable;
+    case CssDisplay::kInlineFlex:
+      return CssDisplay::kFlex;
+    case CssDisplay::kInlineGrid:
+      return CssDisplay::kGrid;
+    default:
+      return CssDisplay::kBlock;
+  }
+}
+
+template <typename Value>
+Value Inherited(Value author, Value parent, Value initial, Value fallback) {
+  switch (author) {
+    case Value::kNotSet:
+      return fallback;
+    case Value::kInherit:
+    case Value::kUnset:
+      return parent;
+    case Value::kInitial:
+      return initial;
+    default:
+      return author;
+  }
+}
+
+}  // namespace
+
+bool ComputedStyle::blockLevel() const {
+  switch (display) {
+    case CssDisplay::kBlock:
+    case CssDisplay::kFlowRoot:
+    case CssDisplay::kListItem:
+    case CssDisplay::kTable:
+    case CssDisplay::kFlex:
+    case CssDisplay::kGrid:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ComputedStyle::atomicInline() const {
+  switch (display) {
+    case CssDisplay::kInlineBlock:
+    case CssDisplay::kInlineTable:
+    case CssDisplay::kInlineFlex:
+    case CssDisplay::kInlineGrid:
+      return true;
+    case CssDisplay::kInline:
+    case CssDisplay::kRuby:
+    case CssDisplay::kRubyText:
+      return replaced;
+    default:
+      return false;
+  }
+}
+
+bool ComputedStyle::tableBox() const {
+  return display == CssDisplay::kTable || display == CssDisplay::kInlineTable;
+}
+
+ComputedStyle RootParentStyle() { return ComputedStyle{}; }
+
+ComputedStyle ComputeStyle(const myhtml_tree_node_t* element, const ComputedStyle& parent,
+                           const PageStyles* styles) {
+  const StyleAttributes attributes = ReadAttributes(element);
+  DefaultStyle defaults;
+  if (element->ns == MyHTML_NAMESPACE_HTML) {
+    defaults = HtmlDefault(element, attributes);
+    if (attributes.hidden) defaults.display = CssDisplay::kNone;
+  } else if (element->ns == MyHTML_NAMESPACE_SVG) {
+    defaults = SvgDefault(element);
+  }
+  const CascadedStyle* author = styles != nullptr ? styles->Find(element) : nullptr;
+  const CascadedStyle none;
+  const CascadedStyle& cascaded = author != nullptr ? *author : none;
+
+  ComputedStyle style;
+  style.children = defaults.children;
+  style.replaced = defaults.replaced;
+  style.visibility = Inherited(cascaded.visibility, parent.visibility, CssVisibility::kVisible,
+                               parent.visibility);
+  style.whiteSpace =
+      Inherited(cascaded.whiteSpace, parent.whiteSpace, CssWhiteSpace::kNormal,
+                defaults.whiteSpace == CssWhiteSpace::kNotSet ? parent.whiteSpace
+                                                              : defaults.whiteSpace);
+  style.textTransform = Inherited(cascaded.textTransform, parent.textTransform,
+                                  CssTextTransform::kNone, parent.textTransform);
+  style.turkicCasing = attributes.hasLang ? IsTurkic(attributes.lang) : parent.turkicCasing;
+
+  // display is not inherited: `unset` means its initial value.
+  CssDisplay display = defaults.display;
+  if (!defaults.displayFixed) {
+    switch (cascaded.display) {
+      case CssDisplay::kNotSet:
+        break;
+      case CssDisplay::kInherit:
+        display = parent.display;
+        break;
+      case CssDisplay::kInitial:
+      case CssDisplay::kUnset:
+        display = CssDisplay::kInline;
+        break;
+      default:
+        display = cascaded.display;
+        break;
+    }
+  }
+  const bool floating = cascaded.floating == CssFloat::kFloating;
+  const bool outOfFlow =
+      cascaded.position == CssPosition::kAbsolute || cascaded.position == CssPosition::kFixed;
+  const bool documentElement = element->parent == nullptr || !IsElement(element->parent);
+  if (floating || outOfFlow || parent.blockifiesChildren || documentElement) {
+    display = Blockified(display);
+  }
+  style.display = display;
+  switch (display) {
+    case CssDisplay::kFlex:
+    case CssDisplay::kGrid:
+    case CssDisplay::kInlineFlex:
+    case CssDisplay::kInlineGrid:
+      style.blockifiesChildren = true;
+      break;
+    case CssDisplay::kContents:
+      style.blockifiesChildren = parent.blockifiesChildren;
+      break;
+    default:
+      break;
+  }
+  return style;
+}
+
+ComputedStyle ComputeStyleWithAncestors(const myhtml_tree_node_t* element,
+                                        const PageStyles* styles) {
+  std::vector<const myhtml_tree_node_t*> chain;
+  for (const myhtml_tree_node_t* node = element; node != nullptr; node = node->parent) {
+    if (IsElement(node)) chain.push_back(node);
+  }
+  ComputedStyle style = RootParentStyle();
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) style = ComputeStyle(*it, style, styles);
+  return style;
+}
