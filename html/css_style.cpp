@@ -1,14 +1,398 @@
 #include "html/css_style.h"
 
+#include <mycss/mycss.h>
+#include <mycss/selectors/init.h>
+#include <mycss/selectors/list.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/css_declarations.h"
+#include "html/css_selector_match.h"
+#include "html/css_syntax.h"
+#include "html/html_node_access.h"
+
 namespace {
 
-// Placeholder until the style sheets are read: no author declarations at all.
-class NoStyles final : public PageStyles {};
+constexpr size_t kMaxSelectors = 20000;
+constexpr int kMaxSelectorNesting = 8;  // also keeps Modest's recursive list teardown shallow
+// About a quarter of a second of matching on this machine: far beyond any real page.
+constexpr long long kMatchBudget = 30'000'000;
+
+struct MycssDestroy {
+  void operator()(mycss_t* mycss) const { mycss_destroy(mycss, true); }
+};
+struct MycssEntryDestroy {
+  void operator()(mycss_entry_t* entry) const { mycss_entry_destroy(entry, true); }
+};
+
+// A parsed selector list, freed through the entry that parsed it.
+class SelectorList {
+ public:
+  SelectorList(mycss_entry_t* entry, mycss_selectors_list_t* list) : entry_(entry), list_(list) {}
+  ~SelectorList() {
+    if (list_ != nullptr) mycss_selectors_list_destroy(mycss_entry_selectors(entry_), list_, true);
+  }
+  SelectorList(SelectorList&& other) noexcept : entry_(other.entry_), list_(other.list_) {
+    other.list_ = nullptr;
+  }
+  SelectorList(const SelectorList&) = delete;
+  SelectorList& operator=(const SelectorList&) = delete;
+  SelectorList& operator=(SelectorList&&) = delete;
+  mycss_selectors_list_t* get() const { return list_; }
+
+ private:
+  mycss_entry_t* entry_;
+  mycss_selectors_list_t* list_;
+};
+
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+using Buckets = std::unordered_map<std::string, std::vector<uint32_t>, NameHash, std::equal_to<>>;
+
+// Which of an element's ancestors carry which names, approximately (a counting Bloom
+// filter): a selector needing an ancestor name the filter lacks cannot match.
+class AncestorFilter {
+ public:
+  void Push(myhtml_tree_node_t* element) {
+    marks_.push_back(hashes_.size());
+    ForEachName(element, [this](uint32_t hash) {
+      hashes_.push_back(hash);
+      for (uint32_t slot : Slots(hash)) {
+        if (counts_[slot] != 0xFF) ++counts_[slot];  // a full counter stays full
+      }
+    });
+  }
+  void Pop() {
+    for (size_t i = marks_.back(); i < hashes_.size(); ++i) {
+      for (uint32_t slot : Slots(hashes_[i])) {
+        if (counts_[slot] != 0xFF) --counts_[slot];
+      }
+    }
+    hashes_.resize(marks_.back());
+    marks_.pop_back();
+  }
+  bool MayContain(uint32_t hash) const {
+    for (uint32_t slot : Slots(hash)) {
+      if (counts_[slot] == 0) return false;
+    }
+    return true;
+  }
+
+  template <typename Take>
+  static void ForEachName(myhtml_tree_node_t* element, Take&& take) {
+    take(CssNameHash(CssNameKind::kTag, LocalNameOf(element)));
+    const std::string_view id = AttributeValueOf(element, "id");
+    if (!id.empty()) take(CssNameHash(CssNameKind::kId, id));
+    const std::string_view classes = AttributeValueOf(element, "class");
+    size_t position = 0;
+    while (position < classes.size()) {
+      while (position < classes.size() && IsAsciiWhitespace(classes[position])) ++position;
+      size_t end = position;
+      while (end < classes.size() && !IsAsciiWhitespace(classes[end])) ++end;
+      if (end > position) take(CssNameHash(CssNameKind::kClass, classes.substr(position, end - position)));
+      position = end;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kSlots = 1 << 12;
+  static std::array<uint32_t, 2> Slots(uint32_t hash) {
+    return {hash & (kSlots - 1), (hash >> 12) & (kSlots - 1)};
+  }
+  std::array<uint8_t, kSlots> counts_{};
+  std::vector<uint32_t> hashes_;
+  std::vector<size_t> marks_;
+};
+
+// The winning declaration of each property for one element.
+class Cascade {
+ public:
+  static constexpr uint64_t kImportant = uint64_t{1} << 63;
+  static constexpr uint64_t kStyleAttribute = uint64_t{1} << 62;
+
+  // `priority`: specificity and source order (or kStyleAttribute), importance left out.
+  void Add(const CssDeclaredValues& values, uint64_t priority) {
+    for (int property = 0; property < kCssPropertyCount; ++property) {
+      Consider(property, values.normal[property], priority);
+      Consider(property, values.important[property], priority | kImportant);
+    }
+  }
+  bool Any() const {
+    for (const Winner& winner : winners_) {
+      if (winner.value != 0 && winner.value != kCssRevert) return true;
+    }
+    return false;
+  }
+  CascadedStyle Result() const {
+    CascadedStyle style;
+    style.display = static_cast<CssDisplay>(Value(kCssDisplay));
+    style.visibility = static_cast<CssVisibility>(Value(kCssVisibility));
+    style.whiteSpace = static_cast<CssWhiteSpace>(Value(kCssWhiteSpace));
+    style.textTransform = static_cast<CssTextTransform>(Value(kCssTextTransform));
+    style.floating = static_cast<CssFloat>(Value(kCssFloat));
+    style.position = static_cast<CssPosition>(Value(kCssPosition));
+    return style;
+  }
+
+ private:
+  struct Winner {
+    uint64_t priority = 0;
+    uint8_t value = 0;
+  };
+  void Consider(int property, uint8_t value, uint64_t priority) {
+    Winner& winner = winners_[property];
+    if (value != 0 && (winner.value == 0 || priority > winner.priority)) winner = Winner{priority, value};
+  }
+  // `revert` goes back to the user-agent default: for an author sheet, not set at all.
+  uint8_t Value(int property) const {
+    const uint8_t value = winners_[property].value;
+    return value == kCssRevert ? 0 : value;
+  }
+  std::array<Winner, kCssPropertyCount> winners_{};
+};
+
+class StyleBuilder {
+ public:
+  StyleBuilder(myhtml_tree_t* tree, std::unordered_map<const myhtml_tree_node_t*, CascadedStyle>& styles)
+      : tree_(tree),
+        styles_(styles),
+        quirks_(tree->compat_mode == MyHTML_TREE_COMPAT_MODE_QUIRKS),
+        matcher_(quirks_, kMatchBudget) {}
+
+  void Run() {
+    myhtml_tree_node_t* const document = myhtml_tree_get_document(tree_);
+    if (document == nullptr) return;
+    std::vector<std::string> sheets = CollectSheets(document);
+    if (!sheets.empty() && StartParser()) {
+      for (const std::string& sheet : sheets) AddSheet(sheet);
+    }
+    StyleElements(document);
+  }
+
+ private:
+  struct Rule {
+    CssDeclaredValues values;
+  };
+  struct FiledSelector {
+    CssCompiledSelector selector;
+    uint32_t rule;
+  };
+
+  // The text of each <style> that applies, in document order. Styles in <template> are
+  // inert; those in <noscript> are never parsed as markup by a browser running scripts.
+  std::vector<std::string> CollectSheets(myhtml_tree_node_t* document) {
+    std::vector<std::string> sheets;
+    myhtml_tree_node_t* node = document->child;
+    while (node != nullptr) {
+      if (IsElement(node) && (IsHtmlTag(node, MyHTML_TAG_TEMPLATE) || IsHtmlTag(node, MyHTML_TAG_NOSCRIPT))) {
+        node = NextSkippingChildren(node, document);
+        continue;
+      }
+      if (IsElement(node) && node->tag_id == MyHTML_TAG_STYLE &&
+          (node->ns == MyHTML_NAMESPACE_HTML || node->ns == MyHTML_NAMESPACE_SVG)) {
+        const std::string type = AsciiLower(AttributeValueOf(node, "type"));
+        const myhtml_tree_attr_t* media = FindAttribute(node, "media");
+        if ((type.empty() || type == "text/css") &&
+            (media == nullptr || MediaQueryListMatches(AttributeValueOf(node, "media")))) {
+          std::string& sheet = sheets.emplace_back();
+          for (myhtml_tree_node_t* child = node->child; child != nullptr; child = child->next) {
+            sheet += CharacterDataOf(child);
+          }
+        }
+        node = NextSkippingChildren(node, document);
+        continue;
+      }
+      node = NextInSubtree(node, document);
+    }
+    return sheets;
+  }
+
+  bool StartParser() {
+    mycss_.reset(mycss_create());
+    if (mycss_ == nullptr || mycss_init(mycss_.get()) != MyCSS_STATUS_OK) return false;
+    entry_.reset(mycss_entry_create());
+    return entry_ != nullptr && mycss_entry_init(mycss_.get(), entry_.get()) == MyCSS_STATUS_OK;
+  }
+
+  void AddSheet(std::string_view sheet) {
+    std::vector<CssStyleRule> rules;
+    ReadStyleRules(sheet, rules);
+    std::vector<CssCompiledSelector> compiled;
+    for (const CssStyleRule& rule : rules) {
+      if (selectors_.size() >= kMaxSelectors) return;
+      // Most rules set colours and fonts: they are never parsed further.
+      const CssDeclaredValues values = ReadDeclaredValues(rule.block);
+      if (values.Empty() || rule.prelude.empty() || rule.nesting > kMaxSelectorNesting) continue;
+      mystatus_t status = MyCSS_STATUS_OK;
+      SelectorList list(entry_.get(),
+                        mycss_selectors_parse(mycss_entry_selectors(entry_.get()), MyENCODING_UTF_8,
+                                              rule.prelude.data(), rule.prelude.size(), &status));
+      if (list.get() == nullptr || status != MyCSS_STATUS_OK ||
+          (list.get()->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) != 0) {
+        continue;
+      }
+      // One selector the engine cannot handle drops the whole rule, as CSS drops it.
+      compiled.clear();
+      bool usable = list.get()->entries_list_length > 0;
+      for (size_t i = 0; usable && i < list.get()->entries_list_length; ++i) {
+        CssCompiledSelector selector;
+        switch (CompileSelector(list.get()->entries_list[i].entry, quirks_, selector)) {
+          case CssCompileResult::kUsable:
+            compiled.push_back(std::move(selector));
+            break;
+          case CssCompileResult::kPseudoElement:
+            break;
+          case CssCompileResult::kUnsupported:
+            usable = false;
+            break;
+        }
+      }
+      if (!usable || compiled.empty()) continue;
+      const uint32_t ruleIndex = static_cast<uint32_t>(rules_.size());
+      rules_.push_back(Rule{values});
+      for (CssCompiledSelector& selector : compiled) File(std::move(selector), ruleIndex);
+      lists_.push_back(std::move(list));
+    }
+  }
+
+  void File(CssCompiledSelector selector, uint32_t rule) {
+    const uint32_t index = static_cast<uint32_t>(selectors_.size());
+    if (selector.ancestorHashCount > 0) useFilter_ = true;
+    switch (selector.keyKind) {
+      case CssCompiledSelector::KeyKind::kId:
+        ids_[selector.key].push_back(index);
+        break;
+      case CssCompiledSelector::KeyKind::kClass:
+        classes_[selector.key].push_back(index);
+        break;
+      case CssCompiledSelector::KeyKind::kTag:
+        tags_[selector.key].push_back(index);
+        break;
+      case CssCompiledSelector::KeyKind::kUniversal:
+        universal_.push_back(index);
+        break;
+    }
+    selectors_.push_back(FiledSelector{std::move(selector), rule});
+  }
+
+  // Top-down over every element, without recursion: the filter follows the ancestors.
+  void StyleElements(myhtml_tree_node_t* document) {
+    myhtml_tree_node_t* node = document->child;
+    while (node != nullptr) {
+      if (IsElement(node)) {
+        StyleElement(node);
+        if (node->child != nullptr) {
+          if (useFilter_) filter_.Push(node);
+          node = node->child;
+          continue;
+        }
+      }
+      while (node->next == nullptr) {
+        node = node->parent;
+        if (node == nullptr || node == document) return;
+        if (useFilter_) filter_.Pop();  // only elements are entered
+      }
+      node = node->next;
+    }
+  }
+
+  void StyleElement(myhtml_tree_node_t* element) {
+    Cascade cascade;
+    bool declared = false;
+    if (!selectors_.empty() && !matcher_.Exhausted()) {
+      const auto tryAll = [&](const std::vector<uint32_t>& candidates) {
+        for (uint32_t index : candidates) declared |= TrySelector(selectors_[index], element, cascade);
+      };
+      if (!tags_.empty()) {
+        std::string_view name = LocalNameOf(element);
+        if (element->ns != MyHTML_NAMESPACE_HTML) name = Lowered(name);
+        if (auto found = tags_.find(name); found != tags_.end()) tryAll(found->second);
+      }
+      if (!ids_.empty()) {
+        const std::string_view id = AttributeValueOf(element, "id");
+        if (!id.empty()) {
+          if (auto found = ids_.find(quirks_ ? Lowered(id) : id); found != ids_.end()) tryAll(found->second);
+        }
+      }
+      if (!classes_.empty()) {
+        const std::string_view classes = AttributeValueOf(element, "class");
+        size_t position = 0;
+        while (position < classes.size()) {
+          while (position < classes.size() && IsAsciiWhitespace(classes[position])) ++position;
+          size_t end = position;
+          while (end < classes.size() && !IsAsciiWhitespace(classes[end])) ++end;
+          if (end > position) {
+            std::string_view name = classes.substr(position, end - position);
+            if (quirks_) name = Lowered(name);
+            if (auto found = classes_.find(name); found != classes_.end()) tryAll(found->second);
+          }
+          position = end;
+        }
+      }
+      tryAll(universal_);
+    }
+    const std::string_view style = AttributeValueOf(element, "style");
+    if (!style.empty()) {
+      const CssDeclaredValues values = ReadDeclaredValues(style);
+      if (!values.Empty()) {
+        cascade.Add(values, Cascade::kStyleAttribute);
+        declared = true;
+      }
+    }
+    if (declared && cascade.Any()) styles_[element] = cascade.Result();
+  }
+
+  bool TrySelector(const FiledSelector& filed, myhtml_tree_node_t* element, Cascade& cascade) {
+    const CssCompiledSelector& selector = filed.selector;
+    for (int i = 0; i < selector.ancestorHashCount; ++i) {
+      if (!filter_.MayContain(selector.ancestorHashes[i])) return false;
+    }
+    if (!matcher_.Matches(selector, element)) return false;
+    cascade.Add(rules_[filed.rule].values, uint64_t{selector.specificity} << 32 | filed.rule);
+    return true;
+  }
+
+  std::string_view Lowered(std::string_view text) {
+    lowered_.assign(text);
+    for (char& c : lowered_) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return lowered_;
+  }
+
+  myhtml_tree_t* tree_;
+  std::unordered_map<const myhtml_tree_node_t*, CascadedStyle>& styles_;
+  bool quirks_;
+  CssMatcher matcher_;
+  // Declared in this order so the lists go before the entry and the parser that made them.
+  std::unique_ptr<mycss_t, MycssDestroy> mycss_;
+  std::unique_ptr<mycss_entry_t, MycssEntryDestroy> entry_;
+  std::vector<SelectorList> lists_;
+  std::vector<Rule> rules_;
+  std::vector<FiledSelector> selectors_;
+  Buckets ids_, classes_, tags_;
+  std::vector<uint32_t> universal_;
+  bool useFilter_ = false;
+  AncestorFilter filter_;
+  std::string lowered_;
+};
 
 }  // namespace
 
-std::unique_ptr<const PageStyles> PageStyles::Build(myhtml_tree_t* /*tree*/) {
-  return std::make_unique<NoStyles>();
+std::unique_ptr<const PageStyles> PageStyles::Build(myhtml_tree_t* tree) {
+  std::unique_ptr<PageStyles> styles(new PageStyles());
+  if (tree != nullptr) StyleBuilder(tree, styles->styles_).Run();
+  return styles;
 }
 
-const CascadedStyle* PageStyles::Find(const myhtml_tree_node_t* /*element*/) const { return nullptr; }
+const CascadedStyle* PageStyles::Find(const myhtml_tree_node_t* element) const {
+  if (styles_.empty()) return nullptr;
+  const auto found = styles_.find(element);
+  return found == styles_.end() ? nullptr : &found->second;
+}

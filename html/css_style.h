@@ -14,11 +14,19 @@
 // error recovery skips it. Pseudo-elements give no declarations; interaction pseudo-classes
 // (:hover, :focus, :visited, :active) never match. Rules are indexed by the id, class and tag
 // of their rightmost compound, so each element is matched only against rules that can apply.
+// Media queries are judged for a desktop screen of 1280 x 800 CSS pixels.
+//
+// Bounds for hostile sheets: only rules that set one of these properties are read further;
+// at most 20,000 of their selectors are kept; a selector nesting brackets more than 8 deep,
+// with more than 32 compounds, or needing unbounded work per element (:has, :contains,
+// :lang, :dir, :nth-child(... of S)) drops its rule; and matching the whole page stops after
+// a fixed amount of work (the `style` attributes still apply).
 
 #include <myhtml/tree.h>
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 // Each property's cascaded author value. The first four entries are shared by every property.
 enum class CssDisplay : uint8_t {
@@ -69,4 +77,8 @@ class PageStyles {
 
  protected:
   PageStyles() = default;
+
+ private:
+  // Only the elements with an author declaration of these properties.
+  std::unordered_map<const myhtml_tree_node_t*, CascadedStyle> styles_;
 };

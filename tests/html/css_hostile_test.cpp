@@ -1,0 +1,90 @@
+// PageStyles on sheets and pages built to make styling slow or crash it. No timing here: a
+// hang or a crash is the failure (the benchmarks measure speed).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "html/css_style.h"
+#include "html/html_node_access.h"
+#include "html/html_tree.h"
+
+namespace {
+
+std::string Repeat(std::string_view piece, int count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+// The style of the first element with the given id (null when none applies).
+const CascadedStyle* StyleOf(const HtmlTree& tree, const PageStyles& styles, std::string_view id) {
+  myhtml_tree_node_t* document = tree.document();
+  for (myhtml_tree_node_t* node = document->child; node != nullptr; node = NextInSubtree(node, document)) {
+    if (IsElement(node) && AttributeValueOf(node, "id") == id) return styles.Find(node);
+  }
+  return nullptr;
+}
+
+TEST(PageStylesHostile, DeepTreesAndLongDescendantChains) {
+  // Backtracking matchers take exponential time on this; the whole page stays bounded here.
+  const std::string sheet = "<style>" + Repeat("div ", 20) + "span{display:none} " +
+                            Repeat("div > ", 10) + "p ~ div + i{visibility:hidden}</style>";
+  const std::string page = sheet + Repeat("<div>", 20000) + "<span id=s>x</span>" +
+                           Repeat("<p></p><div><i>y</i></div>", 100) + Repeat("</div>", 20000);
+  auto tree = HtmlTree::Parse(page);
+  auto styles = PageStyles::Build(tree->tree());
+  const CascadedStyle* span = StyleOf(*tree, *styles, "s");
+  ASSERT_NE(span, nullptr);
+  EXPECT_EQ(span->display, CssDisplay::kNone);
+}
+
+TEST(PageStylesHostile, SheetsThatNestOrRepeatWithoutEnd) {
+  const std::string sheets[] = {
+      Repeat(":not(", 100000) + "a" + Repeat(")", 100000) + "{display:none}",
+      Repeat("@media screen{", 100000) + ".c{display:none}",
+      Repeat("{", 100000) + Repeat("(", 100000) + Repeat("[", 100000),
+      Repeat(".c{display:none}", 100000),
+      Repeat("div ", 100000) + "{display:none}",
+      "/*" + Repeat("*", 100000),
+      Repeat(".c,", 100000) + ".c{display:none}",
+      Repeat("*:nth-child(2n+1):not(.x) ", 30) + "{display:block}",
+      "@media " + Repeat("(", 100000) + "{.c{display:none}}",
+      "\"" + Repeat("\\", 100001) + "{.c{display:none}}",
+  };
+  for (const std::string& sheet : sheets) {
+    SCOPED_TRACE(sheet.substr(0, 40));
+    const std::string page = "<style>" + sheet + "</style>" + Repeat("<div class=c><p>x</p></div>", 2000);
+    auto tree = HtmlTree::Parse(page);
+    ASSERT_NE(tree, nullptr);
+    auto styles = PageStyles::Build(tree->tree());
+    EXPECT_NE(styles, nullptr);
+  }
+}
+
+TEST(PageStylesHostile, ManyRulesForEveryElement) {
+  // Every rule can match every element: the work budget ends matching, not the clock.
+  std::string sheet;
+  for (int i = 0; i < 20000; ++i) sheet += "div div *:not(#n" + std::to_string(i) + "){display:block}";
+  const std::string page = "<style>" + sheet + "</style>" + Repeat("<div><div><b>x</b></div></div>", 5000) +
+                           "<p id=last style='display:inline'>y</p>";
+  auto tree = HtmlTree::Parse(page);
+  auto styles = PageStyles::Build(tree->tree());
+  // The style attributes still apply once the budget is spent.
+  const CascadedStyle* last = StyleOf(*tree, *styles, "last");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->display, CssDisplay::kInline);
+}
+
+TEST(PageStylesHostile, LongSiblingListsWithPositionSelectors) {
+  const std::string page = "<style>li:nth-last-child(3n+1), li:last-of-type, li:only-child{display:none}</style><ul>" +
+                           Repeat("<li>x</li>", 100000) + "<li id=end>y</li></ul>";
+  auto tree = HtmlTree::Parse(page);
+  auto styles = PageStyles::Build(tree->tree());
+  const CascadedStyle* end = StyleOf(*tree, *styles, "end");
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->display, CssDisplay::kNone);
+}
+
+}  // namespace

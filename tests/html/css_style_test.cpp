@@ -1,0 +1,241 @@
+// PageStyles: the author cascade read from small pages, checked through Find.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "html/css_style.h"
+#include "html/html_node_access.h"
+#include "html/html_tree.h"
+
+namespace {
+
+class StyledPage {
+ public:
+  explicit StyledPage(std::string_view html)
+      : tree_(HtmlTree::Parse(html)), styles_(PageStyles::Build(tree_->tree())) {}
+
+  // The cascaded style of the element with the given id; all kNotSet when Find gives null.
+  CascadedStyle Of(std::string_view id) const {
+    const CascadedStyle* style = styles_->Find(ById(id));
+    return style == nullptr ? CascadedStyle() : *style;
+  }
+  bool Declared(std::string_view id) const { return styles_->Find(ById(id)) != nullptr; }
+
+ private:
+  myhtml_tree_node_t* ById(std::string_view id) const {
+    myhtml_tree_node_t* document = tree_->document();
+    for (myhtml_tree_node_t* node = document->child; node != nullptr;
+         node = NextInSubtree(node, document)) {
+      if (IsElement(node) && AttributeValueOf(node, "id") == id) return node;
+    }
+    ADD_FAILURE() << "no element #" << id;
+    return document;
+  }
+
+  std::shared_ptr<const HtmlTree> tree_;
+  std::unique_ptr<const PageStyles> styles_;
+};
+
+std::string Page(std::string_view sheet, std::string_view body) {
+  return "<!DOCTYPE html><html><head><style>" + std::string(sheet) + "</style></head><body>" +
+         std::string(body) + "</body></html>";
+}
+
+struct DisplayCase {
+  const char* name;
+  const char* sheet;
+  const char* element;  // must carry id="t"
+  CssDisplay want;
+};
+
+void CheckDisplay(const DisplayCase* begin, const DisplayCase* end) {
+  for (const DisplayCase* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->name);
+    EXPECT_EQ(StyledPage(Page(c->sheet, c->element)).Of("t").display, c->want)
+        << c->sheet << " / " << c->element;
+  }
+}
+
+TEST(PageStyles, CascadeOrder) {
+  const char* const plain = "<div id=t class=c>x</div>";
+  const char* const inlineBlock = "<div id=t class=c style='display:inline'>x</div>";
+  const DisplayCase cases[] = {
+      {"id beats class beats type", "#t{display:block} .c{display:none} div{display:inline}",
+       plain, CssDisplay::kBlock},
+      {"class beats type whatever the order", ".c{display:none} div{display:inline}", plain,
+       CssDisplay::kNone},
+      {"two classes beat one", "div.c{display:flex} .c{display:grid}", plain, CssDisplay::kFlex},
+      {"later rule wins at equal specificity", ".c{display:none} .c{display:table}", plain,
+       CssDisplay::kTable},
+      {"later declaration of a block wins", ".c{display:none; display:table-cell}", plain,
+       CssDisplay::kTableCell},
+      {"invalid later value leaves the earlier", ".c{display:block; display:blocky}", plain,
+       CssDisplay::kBlock},
+      {"!important beats specificity", ".c{display:none!important} #t{display:block}", plain,
+       CssDisplay::kNone},
+      {"!important beats a later !important of less specificity",
+       "#t{display:flex !important} .c{display:grid ! IMPORTANT}", plain, CssDisplay::kFlex},
+      {"style attribute beats an id", "#t{display:block}", inlineBlock, CssDisplay::kInline},
+      {"sheet !important beats the style attribute", ".c{display:none !important}",
+       inlineBlock, CssDisplay::kNone},
+      {"style attribute !important beats sheet !important", "#t{display:none !important}",
+       "<div id=t style='display:contents!important'>x</div>", CssDisplay::kContents},
+      {"sheets in document order", "", "<style>.c{display:none}</style><div id=t class=c>x</div>"
+       "<style>.c{display:list-item}</style>", CssDisplay::kListItem},
+      {"two keywords", ".c{display:inline flow-root}", plain, CssDisplay::kInlineBlock},
+      {"legacy box", ".c{display:-webkit-box}", plain, CssDisplay::kFlex},
+  };
+  CheckDisplay(std::begin(cases), std::end(cases));
+}
+
+TEST(PageStyles, MediaAndStyleElementsThatDoNotApply) {
+  const char* const plain = "<div id=t class=c>x</div>";
+  const DisplayCase cases[] = {
+      {"print is ignored", "@media print{.c{display:none}}", plain, CssDisplay::kNotSet},
+      {"screen applies", "@media screen{.c{display:none}}", plain, CssDisplay::kNone},
+      {"all, nested in screen", "@media screen{@media all{.c{display:none}}}", plain,
+       CssDisplay::kNone},
+      {"a list holds if one query does", "@media print, screen and (min-width:800px){.c{display:none}}",
+       plain, CssDisplay::kNone},
+      {"narrow screens only", "@media (max-width:600px){.c{display:none}}", plain,
+       CssDisplay::kNotSet},
+      {"range syntax", "@media (width >= 60em){.c{display:none}}", plain, CssDisplay::kNone},
+      {"not print", "@media not print{.c{display:none}}", plain, CssDisplay::kNone},
+      {"unknown media type", "@media tv{.c{display:none}}", plain, CssDisplay::kNotSet},
+      {"rules after a skipped block still apply",
+       "@media print{.c{display:none}} .c{display:flex}", plain, CssDisplay::kFlex},
+      {"print style element", "", "<style media=print>.c{display:none}</style>" "<div id=t class=c>x</div>",
+       CssDisplay::kNotSet},
+      {"other style language", "", "<style type=text/less>.c{display:none}</style><div id=t class=c>x</div>",
+       CssDisplay::kNotSet},
+      {"inert template", "", "<template><style>.c{display:none}</style></template><div id=t class=c>x</div>",
+       CssDisplay::kNotSet},
+  };
+  CheckDisplay(std::begin(cases), std::end(cases));
+}
+
+TEST(PageStyles, IllFormedCssIsSkippedAsCssSkipsIt) {
+  const char* const plain = "<div id=t class=c>x</div>";
+  const DisplayCase cases[] = {
+      {"block left open at the end", ".c{display:none", plain, CssDisplay::kNone},
+      {"stray bracket in a block", ".x{ ] } .c{display:none}", plain, CssDisplay::kNone},
+      {"stray brace drops only the next rule", "} .c{display:none} .c{visibility:hidden}", plain,
+       CssDisplay::kNotSet},
+      {"brace in a string", ".c{content:\"}\"; display:none}", plain, CssDisplay::kNone},
+      {"comment in the value", ".c{display:/* } */none}", plain, CssDisplay::kNone},
+      {"escaped property name", ".c{di\\73 play:none}", plain, CssDisplay::kNone},
+      {"@import is not fetched", "@import url(x.css); .c{display:none}", plain, CssDisplay::kNone},
+      {"other at-rules skipped whole", "@font-face{font-family:x} @supports (x){.c{display:grid}} "
+       ".c{display:none}", plain, CssDisplay::kNone},
+      {"a bad selector drops its rule", ".c:nonsense, #t{display:none}", plain, CssDisplay::kNotSet},
+      {"a trailing comma drops the rule", ".c, {display:none}", plain, CssDisplay::kNotSet},
+      {"number value", ".c{display:0}", plain, CssDisplay::kNotSet},
+      {"declaration without a colon", ".c{display none; display:flex}", plain, CssDisplay::kFlex},
+      {"semicolons only", ".c{;;;}", plain, CssDisplay::kNotSet},
+      {"HTML comment markers at the top", "<!-- .c{display:none} -->", plain, CssDisplay::kNone},
+      {"style attribute recovers too", "", "<div id=t style='color: red; ] ; display : none'>x</div>",
+       CssDisplay::kNone},
+  };
+  CheckDisplay(std::begin(cases), std::end(cases));
+}
+
+TEST(PageStyles, PseudoElementsAndInteractionsGiveNothing) {
+  StyledPage page(Page(".c::before{display:block} .c:after{display:block} .c:hover{display:none} "
+                       "a:visited, .c:focus, .c:active{visibility:hidden} "
+                       ".c:not(:hover){white-space:pre}",
+                       "<div id=t class=c>x</div>"));
+  const CascadedStyle style = page.Of("t");
+  EXPECT_EQ(style.display, CssDisplay::kNotSet);
+  EXPECT_EQ(style.visibility, CssVisibility::kNotSet);
+  EXPECT_EQ(style.whiteSpace, CssWhiteSpace::kPre);
+}
+
+TEST(PageStyles, EveryPropertyAndTheCssWideKeywords) {
+  StyledPage page(Page(
+      ".a{display:inherit; visibility:collapse; white-space:break-spaces; text-transform:uppercase;"
+      "   float:inline-start; position:sticky}"
+      ".b{display:initial; visibility:unset; white-space:pre-line; text-transform:capitalize;"
+      "   float:none; position:absolute}"
+      ".c{all:unset} .c{position:fixed}"
+      "div{display:block; visibility:hidden} .d{display:revert; visibility:revert-layer}",
+      "<p id=a class=a>x</p><p id=b class=b>x</p><p id=c class=c>x</p><div id=d class=d>x</div>"
+      "<p id=e>x</p>"));
+  const CascadedStyle a = page.Of("a");
+  EXPECT_EQ(a.display, CssDisplay::kInherit);
+  EXPECT_EQ(a.visibility, CssVisibility::kCollapse);
+  EXPECT_EQ(a.whiteSpace, CssWhiteSpace::kBreakSpaces);
+  EXPECT_EQ(a.textTransform, CssTextTransform::kUppercase);
+  EXPECT_EQ(a.floating, CssFloat::kFloating);
+  EXPECT_EQ(a.position, CssPosition::kSticky);
+  const CascadedStyle b = page.Of("b");
+  EXPECT_EQ(b.display, CssDisplay::kInitial);
+  EXPECT_EQ(b.visibility, CssVisibility::kUnset);
+  EXPECT_EQ(b.whiteSpace, CssWhiteSpace::kPreLine);
+  EXPECT_EQ(b.textTransform, CssTextTransform::kCapitalize);
+  EXPECT_EQ(b.floating, CssFloat::kNone);
+  EXPECT_EQ(b.position, CssPosition::kAbsolute);
+  const CascadedStyle c = page.Of("c");
+  EXPECT_EQ(c.display, CssDisplay::kUnset);
+  EXPECT_EQ(c.textTransform, CssTextTransform::kUnset);
+  EXPECT_EQ(c.position, CssPosition::kFixed);
+  // revert wins over the weaker rule and goes back to the browser's own default.
+  EXPECT_FALSE(page.Declared("d"));
+  EXPECT_FALSE(page.Declared("e"));
+}
+
+// Which of the elements a selector picks, through `display:none`.
+TEST(PageStyles, SelectorsMatchAsInBrowsers) {
+  const char* const body =
+      "<div id=top class='Box main'><ul id=list><li id=l1>1</li><li id=l2 class=x>2</li>"
+      "<li id=l3>3</li><li id=l4>4</li></ul>"
+      "<section id=s><h2 id=h>h</h2><p id=p1>a</p><p id=p2 lang=en>b</p><span id=sp>c</span>"
+      "<p id=p3>d</p></section></div>";
+  struct Case {
+    const char* selector;
+    const char* hidden;  // ids, space separated, in the order of the list above
+  };
+  const Case cases[] = {
+      {"li:first-child", "l1"},
+      {"li:last-child, li:nth-child(2)", "l2 l4"},
+      {"li:nth-child(odd)", "l1 l3"},
+      {"li:nth-last-child(-n+2)", "l3 l4"},
+      {"p:first-of-type, p:last-of-type", "p1 p3"},
+      {"span:only-of-type", "sp"},
+      {"li:not(.x):not(:first-child)", "l3 l4"},
+      {"h2 + p", "p1"},
+      {"h2 ~ p", "p1 p2 p3"},
+      {"#top > section > p[lang]", "p2"},
+      {"div li.x", "l2"},
+      {"section > li", ""},
+      {".main p ~ span", "sp"},
+      {"div > ul > li + li + li", "l3 l4"},
+      {":matches(#l1, #sp)", "l1 sp"},
+      {".box", ""},  // class names are case-sensitive outside quirks mode
+      {".Box li", "l1 l2 l3 l4"},
+      {":root > body > div", "top"},
+  };
+  const char* const ids[] = {"top", "list", "l1", "l2", "l3", "l4", "s", "h", "p1", "p2", "sp", "p3"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    StyledPage page(Page(std::string(c.selector) + "{display:none}", body));
+    std::string hidden;
+    for (const char* id : ids) {
+      if (page.Of(id).display == CssDisplay::kNone) hidden += (hidden.empty() ? "" : " ") + std::string(id);
+    }
+    EXPECT_EQ(hidden, c.hidden);
+  }
+}
+
+TEST(PageStyles, QuirksModeMatchesClassesAndIdsInAnyCase) {
+  const std::string sheet = "<style>.BOX{display:none} #Top{visibility:hidden}</style>";
+  const std::string body = "<div id=top class=box>x</div>";
+  StyledPage quirks("<html><head>" + sheet + "</head><body>" + body + "</body></html>");
+  EXPECT_EQ(quirks.Of("top").display, CssDisplay::kNone);
+  EXPECT_EQ(quirks.Of("top").visibility, CssVisibility::kHidden);
+  StyledPage standards("<!DOCTYPE html><html><head>" + sheet + "</head><body>" + body + "</body></html>");
+  EXPECT_FALSE(standards.Declared("top"));
+}
+
+}  // namespace
