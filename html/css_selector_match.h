@@ -55,12 +55,15 @@ CssCompileResult CompileSelector(mycss_selectors_entry_t* first, bool quirks,
 class CssMatcher {
  public:
   CssMatcher(bool quirks, long long budget);
+  void Grant(long long units) { budget_ += units; }
   ~CssMatcher();
   CssMatcher(const CssMatcher&) = delete;
   CssMatcher& operator=(const CssMatcher&) = delete;
 
   bool Matches(const CssCompiledSelector& selector, myhtml_tree_node_t* element);
   bool Exhausted() const { return budget_ <= 0; }
+  // Charges work done outside Matches (looking at a candidate); false once all is spent.
+  bool Spend(long long units) { return (budget_ -= units) > 0; }
 
  private:
   enum class Outcome { kMatched, kRestartFromLaterSibling, kRestartFromDescendant, kFailedGlobally };

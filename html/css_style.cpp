@@ -19,34 +19,16 @@ namespace {
 
 constexpr size_t kMaxSelectors = 20000;
 constexpr int kMaxSelectorNesting = 8;  // also keeps Modest's recursive list teardown shallow
-// About a quarter of a second of matching on this machine: far beyond any real page.
-constexpr long long kMatchBudget = 30'000'000;
+// Matching work allowed: a base plus a share per element, so the bound grows with the page
+// (linear) but never with the sheet. Real pages use a small fraction of it.
+constexpr long long kMatchBudgetBase = 4'000'000;
+constexpr long long kMatchBudgetPerElement = 400;
 
 struct MycssDestroy {
   void operator()(mycss_t* mycss) const { mycss_destroy(mycss, true); }
 };
 struct MycssEntryDestroy {
   void operator()(mycss_entry_t* entry) const { mycss_entry_destroy(entry, true); }
-};
-
-// A parsed selector list, freed through the entry that parsed it.
-class SelectorList {
- public:
-  SelectorList(mycss_entry_t* entry, mycss_selectors_list_t* list) : entry_(entry), list_(list) {}
-  ~SelectorList() {
-    if (list_ != nullptr) mycss_selectors_list_destroy(mycss_entry_selectors(entry_), list_, true);
-  }
-  SelectorList(SelectorList&& other) noexcept : entry_(other.entry_), list_(other.list_) {
-    other.list_ = nullptr;
-  }
-  SelectorList(const SelectorList&) = delete;
-  SelectorList& operator=(const SelectorList&) = delete;
-  SelectorList& operator=(SelectorList&&) = delete;
-  mycss_selectors_list_t* get() const { return list_; }
-
- private:
-  mycss_entry_t* entry_;
-  mycss_selectors_list_t* list_;
 };
 
 struct NameHash {
@@ -163,12 +145,13 @@ class StyleBuilder {
       : tree_(tree),
         styles_(styles),
         quirks_(tree->compat_mode == MyHTML_TREE_COMPAT_MODE_QUIRKS),
-        matcher_(quirks_, kMatchBudget) {}
+        matcher_(quirks_, kMatchBudgetBase) {}
 
   void Run() {
     myhtml_tree_node_t* const document = myhtml_tree_get_document(tree_);
     if (document == nullptr) return;
     std::vector<std::string> sheets = CollectSheets(document);
+    matcher_.Grant(kMatchBudgetPerElement * elementCount_);
     if (!sheets.empty() && StartParser()) {
       for (const std::string& sheet : sheets) AddSheet(sheet);
     }
@@ -190,6 +173,7 @@ class StyleBuilder {
     std::vector<std::string> sheets;
     myhtml_tree_node_t* node = document->child;
     while (node != nullptr) {
+      if (IsElement(node)) ++elementCount_;
       if (IsElement(node) && (IsHtmlTag(node, MyHTML_TAG_TEMPLATE) || IsHtmlTag(node, MyHTML_TAG_NOSCRIPT))) {
         node = NextSkippingChildren(node, document);
         continue;
@@ -229,20 +213,22 @@ class StyleBuilder {
       // Most rules set colours and fonts: they are never parsed further.
       const CssDeclaredValues values = ReadDeclaredValues(rule.block);
       if (values.Empty() || rule.prelude.empty() || rule.nesting > kMaxSelectorNesting) continue;
+      // Lists are never freed one by one (Modest's allocator makes that quadratic in their
+      // number): the entry releases them all at once when styling is done.
       mystatus_t status = MyCSS_STATUS_OK;
-      SelectorList list(entry_.get(),
-                        mycss_selectors_parse(mycss_entry_selectors(entry_.get()), MyENCODING_UTF_8,
-                                              rule.prelude.data(), rule.prelude.size(), &status));
-      if (list.get() == nullptr || status != MyCSS_STATUS_OK ||
-          (list.get()->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) != 0) {
+      mycss_selectors_list_t* const list =
+          mycss_selectors_parse(mycss_entry_selectors(entry_.get()), MyENCODING_UTF_8,
+                                rule.prelude.data(), rule.prelude.size(), &status);
+      if (list == nullptr || status != MyCSS_STATUS_OK ||
+          (list->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) != 0) {
         continue;
       }
       // One selector the engine cannot handle drops the whole rule, as CSS drops it.
       compiled.clear();
-      bool usable = list.get()->entries_list_length > 0;
-      for (size_t i = 0; usable && i < list.get()->entries_list_length; ++i) {
+      bool usable = list->entries_list_length > 0;
+      for (size_t i = 0; usable && i < list->entries_list_length; ++i) {
         CssCompiledSelector selector;
-        switch (CompileSelector(list.get()->entries_list[i].entry, quirks_, selector)) {
+        switch (CompileSelector(list->entries_list[i].entry, quirks_, selector)) {
           case CssCompileResult::kUsable:
             compiled.push_back(std::move(selector));
             break;
@@ -256,8 +242,9 @@ class StyleBuilder {
       if (!usable || compiled.empty()) continue;
       const uint32_t ruleIndex = static_cast<uint32_t>(rules_.size());
       rules_.push_back(Rule{values});
-      for (CssCompiledSelector& selector : compiled) File(std::move(selector), ruleIndex);
-      lists_.push_back(std::move(list));
+      for (CssCompiledSelector& selector : compiled) {
+        if (selectors_.size() < kMaxSelectors) File(std::move(selector), ruleIndex);
+      }
     }
   }
 
@@ -307,7 +294,10 @@ class StyleBuilder {
     bool declared = false;
     if (!selectors_.empty() && !matcher_.Exhausted()) {
       const auto tryAll = [&](const std::vector<uint32_t>& candidates) {
-        for (uint32_t index : candidates) declared |= TrySelector(selectors_[index], element, cascade);
+        for (uint32_t index : candidates) {
+          if (!matcher_.Spend(1)) return;
+          declared |= TrySelector(selectors_[index], element, cascade);
+        }
       };
       if (!tags_.empty()) {
         std::string_view name = LocalNameOf(element);
@@ -370,16 +360,16 @@ class StyleBuilder {
   std::unordered_map<const myhtml_tree_node_t*, CascadedStyle>& styles_;
   bool quirks_;
   CssMatcher matcher_;
-  // Declared in this order so the lists go before the entry and the parser that made them.
+  // Declared in this order so the entry, which holds every parsed selector, goes first.
   std::unique_ptr<mycss_t, MycssDestroy> mycss_;
   std::unique_ptr<mycss_entry_t, MycssEntryDestroy> entry_;
-  std::vector<SelectorList> lists_;
   std::vector<Rule> rules_;
   std::vector<FiledSelector> selectors_;
   Buckets ids_, classes_, tags_;
   std::vector<uint32_t> universal_;
   bool useFilter_ = false;
   AncestorFilter filter_;
+  long long elementCount_ = 0;  // those outside <template> and <noscript>
   std::string lowered_;
 };
 
