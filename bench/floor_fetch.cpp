@@ -1,0 +1,139 @@
+// floor_fetch URL: the least work that shows an article, the yardstick for the headless
+// command in the whole-process measurements (bench/measure_fetch.py). One GET into a buffer
+// sized from Content-Length, one decode to UTF-8, one parse, one walk that finds the title and
+// the article element, the article's rendered text, and one write of "title\ntext\n\n" to
+// standard output: what the command prints for a page, with nothing else around it (no
+// options, no events, no checks beyond what keeps it from crashing).
+// Exit status 0 when the article was found, 1 otherwise.
+
+#include <curl/curl.h>
+#include <myhtml/myhtml.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "html/html_inner_text.h"
+#include "html/html_node_access.h"
+#include "html/html_tree.h"
+#include "net/curl_handle.h"
+#include "net/page_decoder.h"
+
+namespace {
+
+struct Response {
+  std::string headers;
+  std::string body;
+};
+
+size_t OnHeaderLine(char* buffer, size_t size, size_t count, void* userData) noexcept {
+  auto& response = *static_cast<Response*>(userData);
+  const std::string_view line(buffer, size * count);
+  try {
+    response.headers.append(line);
+    constexpr std::string_view kLength = "content-length:";
+    if (line.size() > kLength.size() && AsciiLower(line.substr(0, kLength.size())) == kLength) {
+      response.body.reserve(std::stoull(std::string(line.substr(kLength.size()))));
+    }
+  } catch (...) {
+    return 0;
+  }
+  return line.size();
+}
+
+size_t OnBodyData(char* buffer, size_t size, size_t count, void* userData) noexcept {
+  auto& response = *static_cast<Response*>(userData);
+  try {
+    response.body.append(buffer, size * count);
+  } catch (...) {
+    return 0;
+  }
+  return size * count;
+}
+
+bool Get(const char* url, Response& response) {
+  const CurlEasyHandle handle(curl_easy_init());
+  if (!handle) return false;
+  curl_easy_setopt(handle.get(), CURLOPT_URL, url);
+  curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, OnHeaderLine);
+  curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &response);
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, OnBodyData);
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &response);
+  curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 256L * 1024);
+  return curl_easy_perform(handle.get()) == CURLE_OK;
+}
+
+// The collapsed text of the document's first <title>, and the first element with the id.
+struct Found {
+  std::string title;
+  myhtml_tree_node_t* article = nullptr;
+};
+
+Found FindTitleAndArticle(myhtml_tree_node_t* document, std::string_view id) {
+  Found found;
+  bool titleSeen = false;
+  for (myhtml_tree_node_t* node = document->child; node != nullptr; node = NextInSubtree(node, document)) {
+    if (!IsElement(node)) continue;
+    if (!titleSeen && IsHtmlTag(node, MyHTML_TAG_TITLE)) {
+      titleSeen = true;
+      for (myhtml_tree_node_t* child = node->child; child != nullptr; child = child->next) {
+        for (const char c : CharacterDataOf(child)) {
+          if (!IsAsciiWhitespace(c)) {
+            found.title += c;
+          } else if (!found.title.empty() && found.title.back() != ' ') {
+            found.title += ' ';
+          }
+        }
+      }
+      if (!found.title.empty() && found.title.back() == ' ') found.title.pop_back();
+    }
+    if (found.article == nullptr && AttributeValueOf(node, "id") == id) found.article = node;
+    if (titleSeen && found.article != nullptr) break;
+  }
+  return found;
+}
+
+bool WriteAll(std::string_view title, std::string_view text) {
+  char newline[] = "\n\n";
+  iovec parts[] = {{const_cast<char*>(title.data()), title.size()}, {newline, 1},
+                   {const_cast<char*>(text.data()), text.size()}, {newline, 2}};
+  int first = 0;
+  while (first < 4) {
+    const ssize_t written = writev(STDOUT_FILENO, parts + first, 4 - first);
+    if (written < 0) return false;
+    size_t left = static_cast<size_t>(written);
+    for (; first < 4 && left >= parts[first].iov_len; ++first) left -= parts[first].iov_len;
+    if (first < 4) {
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+      parts[first].iov_len -= left;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: floor_fetch URL\n", stderr);
+    return 2;
+  }
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  Response response;
+  const bool received = Get(argv[1], response);
+  curl_global_cleanup();
+  if (!received) return 1;
+
+  std::string page = DecodePageToUtf8(response.body, response.headers).utf8;
+  std::string().swap(response.body);
+  const auto tree = HtmlTree::Parse(page);
+  if (!tree) return 1;
+  const Found found = FindTitleAndArticle(tree->document(), "artContent");
+  if (found.article == nullptr) return 1;
+  std::string text = RenderedText(found.article);
+  // Line breaks as the command prints them.
+  std::erase(text, '\r');
+  return WriteAll(found.title, text) ? 0 : 1;
+}
