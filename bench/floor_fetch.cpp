@@ -132,8 +132,6 @@ int main(int argc, char** argv) {
   if (!tree) return 1;
   const Found found = FindTitleAndArticle(tree->document(), "artContent");
   if (found.article == nullptr) return 1;
-  std::string text = RenderedText(found.article);
-  // Line breaks as the command prints them.
-  std::erase(text, '\r');
+  const std::string text = RenderedText(HtmlNode{tree, found.article}, "\n");
   return WriteAll(found.title, text) ? 0 : 1;
 }
