@@ -1,9 +1,12 @@
 #pragma once
-// Conversion between Text (GB18030, the superset of GBK) and Unicode. GB18030 is byte-identical
-// to GBK for every character GBK has and encodes every other character too, so nothing is lost
-// on the way. Invalid input never stops a conversion: each invalid sequence becomes U+FFFD (in
-// the target's own encoding) and the conversion goes on. Results that would hold a zero byte end
-// before it, as a Text never holds one.
+// Conversion between Text (GB18030, the superset of GBK) and Unicode, through the same gb18030
+// tables the page decoders use (the GB 18030-2022 mapping of the Encoding Standard), so a Text
+// and a decoded page read the same bytes as the same characters. GB18030 is byte-identical to
+// GBK for every character GBK has and encodes every other character too, so nothing is lost on
+// the way. Invalid input never stops a conversion: each invalid sequence becomes one U+FFFD
+// (in the target's own encoding), as the Encoding Standard's decoders count them, and the
+// conversion goes on. U+E5E5, which gb18030 does not encode, becomes U+FFFD as well. Results
+// that would hold a zero byte end before it, as a Text never holds one.
 
 #include <string>
 #include <string_view>
@@ -24,7 +27,3 @@ std::u16string TextToUtf16(const Text& text);
 Text Utf16ToText(std::u16string_view utf16);
 std::string TextToUtf8(const Text& text);
 Text Utf8ToText(std::string_view utf8);
-
-// Decodes bytes held in the encoding iconv knows as `iconvEncoding` into Text. Returns false,
-// leaving `out` alone, when iconv does not know that encoding.
-bool DecodeToText(std::string_view bytes, const char* iconvEncoding, Text& out);

@@ -1,6 +1,7 @@
 // The page decoder over any body bytes and any declared character set names, in a meta tag or
 // a Content-Type header: nothing crashes, the charset reported is one the decoder knows, and
-// PageCharset names the one DecodePage used whenever decoding could be done.
+// PageCharset names the one DecodePage used whenever decoding could be done; the UTF-8 reading
+// chooses the same and gives well-formed UTF-8.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/encoding.h"
 #include "base/event_hooks.h"
 #include "base/text.h"
 #include "net/charset_labels.h"
@@ -55,7 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CHECK(events <= 1);
   const Charset* used = CharsetForLabel(charsetUsed.view());
-  CHECK(used != nullptr && (used->iconvName != nullptr || used == &UserDefinedCharset()));
+  CHECK(used != nullptr && used->encoding != Encoding::kReplacement);
   CHECK(PageCharset(bodyBytes, Text(headers)) == charsetUsed);
+
+  // The UTF-8 reading: same choice, well-formed output, the same with the body handed over.
+  const DecodedPage page = DecodePageToUtf8(body, headers);
+  CHECK(Text(page.charset) == charsetUsed);
+  CHECK(ValidUtf8Length(page.utf8) == page.utf8.size());
+  const DecodedPage owned = DecodeOwnedPageToUtf8(std::string(body), headers);
+  CHECK(owned.utf8 == page.utf8 && owned.charset == page.charset);
   return 0;
 }

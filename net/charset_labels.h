@@ -6,10 +6,11 @@
 
 #include <string_view>
 
+#include "base/encoding.h"
+
 struct Charset {
-  const char* name;       // the browser's canonical name, e.g. "windows-1252", "GBK"
-  const char* iconvName;  // what glibc iconv calls it; null for "replacement" and
-                          // "x-user-defined", which iconv has no decoder for
+  const char* name;   // the browser's canonical name, e.g. "windows-1252", "GBK"
+  Encoding encoding;  // its decoder
 };
 
 // The character set `label` designates, or null when it designates none.

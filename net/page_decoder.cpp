@@ -3,9 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/code_page.h"
 #include "base/event_hooks.h"
-#include "base/iconv_converter.h"
+#include "base/encoding.h"
 #include "net/charset_labels.h"
 #include "regex/regex_engine.h"
 
@@ -74,9 +73,8 @@ const Charset* HeaderCharset(std::string_view responseHeaders) {
     // Each Content-Type line replaces the one before, whether or not it names a charset.
     found = CharsetForLabel(CharsetParameter(line.substr(colon + 1)));
   }
-  return found != nullptr && found->iconvName == nullptr && found != &UserDefinedCharset()
-             ? nullptr
-             : found;
+  // "replacement" is a label browsers refuse to read a page in; fall back as for no label.
+  return found != nullptr && found->encoding == Encoding::kReplacement ? nullptr : found;
 }
 
 const Charset* BomCharset(std::string_view body) {
@@ -106,7 +104,7 @@ Choice ChooseCharset(std::string_view body, std::string_view responseHeaders,
     // A page that could state its name in ASCII is not UTF-16, as browsers reason.
     if (charset == &Utf16LeCharset() || charset == &Utf16BeCharset()) charset = &Utf8Charset();
     if (charset == &UserDefinedCharset()) charset = &Windows1252Charset();
-    if (charset != nullptr && charset->iconvName == nullptr) charset = nullptr;
+    if (charset != nullptr && charset->encoding == Encoding::kReplacement) charset = nullptr;
     choice.charset = charset;
     return choice;
   }
@@ -117,17 +115,6 @@ Choice ChooseCharset(std::string_view body, std::string_view responseHeaders,
     choice.keepBytes = true;
   }
   return choice;
-}
-
-// x-user-defined keeps ASCII and maps every other byte into the private use area.
-Text DecodeUserDefined(std::string_view bytes) {
-  std::u16string units;
-  units.reserve(bytes.size());
-  for (const char byte : bytes) {
-    const auto c = static_cast<unsigned char>(byte);
-    units += c < 0x80 ? static_cast<char16_t>(c) : static_cast<char16_t>(0xF780 + c - 0x80);
-  }
-  return Utf16ToText(units);
 }
 
 std::string_view WithoutBom(std::string_view bytes, const Charset& charset) {
@@ -141,18 +128,11 @@ std::string_view WithoutBom(std::string_view bytes, const Charset& charset) {
 
 Text DecodePage(const Bytes& body, const Text& responseHeaders, RegexEngine& engine,
                 Text* charsetUsed) {
-  Text pageText = BytesToText(body);
   const Choice choice = ChooseCharset(body.view(), responseHeaders.view(), engine);
-  const Charset* used = &GbkCharset();
-  if (!choice.keepBytes && choice.charset != nullptr) {
-    const std::string_view bytes = WithoutBom(body.view(), *choice.charset);
-    if (choice.charset == &UserDefinedCharset()) {
-      pageText = DecodeUserDefined(bytes);
-      used = choice.charset;
-    } else if (DecodeToText(bytes, choice.charset->iconvName, pageText)) {
-      used = choice.charset;
-    }
-  }
+  const Charset* used = choice.charset != nullptr ? choice.charset : &GbkCharset();
+  Text pageText = choice.keepBytes || choice.charset == nullptr
+                      ? BytesToText(body)
+                      : DecodeToText(used->encoding, WithoutBom(body.view(), *used));
   if (charsetUsed != nullptr) *charsetUsed = Text(used->name);
   if (choice.searched) ProcessEvents();
   return pageText;
@@ -167,17 +147,20 @@ Text PageCharset(const Bytes& body, const Text& responseHeaders) {
 DecodedPage DecodePageToUtf8(std::string_view body, std::string_view responseHeaders) {
   RegexEngine engine;
   const Choice choice = ChooseCharset(body, responseHeaders, engine);
-  DecodedPage page;
-  const Charset* charset = choice.charset != nullptr ? choice.charset : &GbkCharset();
-  page.charset = charset->name;
-  const std::string_view bytes = WithoutBom(body, *charset);
-  if (charset == &UserDefinedCharset()) {
-    page.utf8 = TextToUtf8(DecodeUserDefined(bytes));
-    return page;
+  const Charset& charset = choice.charset != nullptr ? *choice.charset : GbkCharset();
+  return {DecodeToUtf8(charset.encoding, WithoutBom(body, charset)), charset.name};
+}
+
+DecodedPage DecodeOwnedPageToUtf8(std::string&& body, std::string_view responseHeaders) {
+  RegexEngine engine;
+  const Choice choice = ChooseCharset(body, responseHeaders, engine);
+  const Charset& charset = choice.charset != nullptr ? *choice.charset : GbkCharset();
+  const std::string_view bytes = WithoutBom(body, charset);
+  if (charset.encoding == Encoding::kUtf8 && ValidUtf8Length(bytes) == bytes.size()) {
+    body.erase(0, body.size() - bytes.size());
+    return {std::move(body), charset.name};
   }
-  // GBK pages are read by the gb18030 decoder, which reads every GBK byte pair the same way.
-  IconvConverter converter("UTF-8", charset == &GbkCharset() ? "GB18030" : charset->iconvName);
-  converter.Convert(bytes, page.utf8, "\xEF\xBF\xBD",
-                    std::string_view(charset->name).starts_with("UTF-16") ? 2 : 1);
+  DecodedPage page{DecodeToUtf8(charset.encoding, bytes), charset.name};
+  std::string().swap(body);  // the raw bytes are not needed any more
   return page;
 }

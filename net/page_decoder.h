@@ -14,9 +14,11 @@
 // A decoded page has its byte-order mark removed; invalid sequences become U+FFFD and decoding
 // goes on. ProcessEvents runs once whenever the engine's search could be run.
 //
-// DecodePageToUtf8 makes the same choice and decodes the whole body straight to UTF-8 as the
-// Encoding Standard's decoders do. It never stops at a NUL byte (NUL stays U+0000, for the HTML
-// tokenizer to deal with) and processes no events.
+// Decoding follows the Encoding Standard's decoders (base/encoding.h); invalid sequences give
+// one U+FFFD each. DecodePageToUtf8 makes the same choice and decodes the whole body straight
+// to UTF-8, a GBK page by the gb18030 decoder (what "keeps the bytes" means in UTF-8). It never
+// stops at a NUL byte (NUL stays U+0000, for the HTML tokenizer to deal with) and processes no
+// events.
 
 #include <string>
 #include <string_view>
@@ -48,3 +50,7 @@ struct DecodedPage {
 
 // The page text of `body` in UTF-8.
 DecodedPage DecodePageToUtf8(std::string_view body, std::string_view responseHeaders);
+
+// DecodePageToUtf8, taking the body over: a well-formed UTF-8 page keeps its buffer (no copy), any
+// other leaves `body` empty once decoded, so the raw bytes never outlive the decoding.
+DecodedPage DecodeOwnedPageToUtf8(std::string&& body, std::string_view responseHeaders);

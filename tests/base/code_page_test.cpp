@@ -53,36 +53,65 @@ TEST(UnicodeToAnsi, OddBytesZeroUnitsAndReplacement) {
   }
 }
 
-TEST(CodePage, RoundTripsEveryGbkCharacterAndUtf8) {
-  std::string all;
+TEST(CodePage, EveryGbkCharacterComesBackByteForByte) {
+  std::string all, want;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
       if (trail == 0x7F) continue;
       all += static_cast<char>(lead);
       all += static_cast<char>(trail);
+      // A3 A0 reads as U+3000 (as browsers read it), which is A1 A1.
+      want += lead == 0xA3 && trail == 0xA0 ? "\xA1\xA1" : all.substr(all.size() - 2);
     }
   }
   const Text text(all);
-  const Text back = UnicodeToAnsi(AnsiToUnicode(text));
-  // GBK's user-defined areas and a few unassigned cells have no Unicode mapping either way;
-  // everything else must come back byte for byte.
-  EXPECT_EQ(TextLength(back), TextLength(text));
-  EXPECT_EQ(Utf8ToText(TextToUtf8(text)), back);
+  EXPECT_EQ(UnicodeToAnsi(AnsiToUnicode(text)).str(), want);
+  EXPECT_EQ(Utf8ToText(TextToUtf8(text)).str(), want);
   EXPECT_EQ(TextToUtf8("\xD6\xD0\xCE\xC4"), "\xE4\xB8\xAD\xE6\x96\x87");
   EXPECT_EQ(Utf8ToText("\xE4\xB8\xAD" "\xF0\x9F\x98\x80").str(), "\xD6\xD0\x94\x39\xFC\x36");
   EXPECT_EQ(Utf16ToText(TextToUtf16("a\xD6\xD0")).str(), "a\xD6\xD0");
 }
 
-TEST(DecodeToText, KnownAndUnknownEncodings) {
-  Text out("untouched");
-  EXPECT_FALSE(DecodeToText("abc", "NO-SUCH-ENCODING", out));
-  EXPECT_EQ(out.str(), "untouched");
-  ASSERT_TRUE(DecodeToText("\xA4\xA4\xA4\xE5", "BIG5-HKSCS", out));  // 中文 in Big5
-  EXPECT_EQ(out.str(), "\xD6\xD0\xCE\xC4");
-  ASSERT_TRUE(DecodeToText("caf\xE9", "CP1252", out));
-  EXPECT_EQ(TextToUtf8(out), "caf\xC3\xA9");
-  ASSERT_TRUE(DecodeToText(std::string_view("a\0b", 3), "UTF-8", out));
-  EXPECT_EQ(out.str(), "a");  // a Text ends at its first zero byte
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+TEST(CodePage, EveryCodePointRoundTripsThroughText) {
+  // The private-use code points whose bytes GB 18030-2022 gave to standard characters.
+  const std::u32string moved = U"\uE78D\uE78E\uE78F\uE790\uE791\uE792\uE793\uE794\uE795\uE796"
+                               U"\uE81E\uE826\uE82B\uE82C\uE832\uE843\uE854\uE864";
+  std::string all;
+  for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xE5E5 || moved.find(c) != std::u32string::npos) {
+      continue;
+    }
+    AppendUtf8(all, c);
+  }
+  const Text text = Utf8ToText(all);
+  EXPECT_EQ(TextToUtf8(text), all);
+  EXPECT_EQ(Utf16ToText(TextToUtf16(text)), text);
+  EXPECT_EQ(UnicodeToAnsi(AnsiToUnicode(text)), text);
+
+  // The exceptions: U+E5E5 has no bytes of its own; the moved ones write the bytes that now
+  // read as the standard characters.
+  EXPECT_EQ(Utf8ToText("\uE5E5").str(), "\x84\x31\xA4\x37");
+  EXPECT_EQ(Utf8ToText("\uE78D\uE864").str(), "\xA6\xD9\xFE\xA0");
+  EXPECT_EQ(TextToUtf8("\xA6\xD9\xFE\xA0"), "\uFE10\u9FBB");
+  EXPECT_EQ(Utf8ToText("\uFE10\u9FBB").str(), "\xA6\xD9\xFE\xA0");
 }
 
 }  // namespace

@@ -31,27 +31,30 @@ TEST(CharsetForLabel, ResolvesAsBrowsersDo) {
   struct Case {
     const char* label;
     const char* name;  // null: no character set
-    const char* iconvName;
+    Encoding encoding;
   };
   const Case cases[] = {
-      {"utf-8", "UTF-8", "UTF-8"},
-      {" UTF8\t", "UTF-8", "UTF-8"},
-      {"iso-8859-1", "windows-1252", "CP1252"},
-      {"Latin1", "windows-1252", "CP1252"},
-      {"ascii", "windows-1252", "CP1252"},
-      {"us-ascii", "windows-1252", "CP1252"},
-      {"gb2312", "GBK", "CP936"},
-      {"x-gbk", "GBK", "CP936"},
-      {"GB18030", "gb18030", "GB18030"},
-      {"big5", "Big5", "BIG5-HKSCS"},
-      {"shift_jis", "Shift_JIS", "CP932"},
-      {"euc-kr", "EUC-KR", "CP949"},
-      {"utf-16", "UTF-16LE", "UTF-16LE"},
-      {"koi8-r", "KOI8-R", "KOI8-R"},
-      {"iso-2022-kr", "replacement", nullptr},
-      {"utf-7", nullptr, nullptr},
-      {"", nullptr, nullptr},
-      {"utf-8x", nullptr, nullptr},
+      {"utf-8", "UTF-8", Encoding::kUtf8},
+      {" UTF8\t", "UTF-8", Encoding::kUtf8},
+      {"iso-8859-1", "windows-1252", Encoding::kWindows1252},
+      {"Latin1", "windows-1252", Encoding::kWindows1252},
+      {"ascii", "windows-1252", Encoding::kWindows1252},
+      {"us-ascii", "windows-1252", Encoding::kWindows1252},
+      {"gb2312", "GBK", Encoding::kGbk},
+      {"x-gbk", "GBK", Encoding::kGbk},
+      {"GB18030", "gb18030", Encoding::kGb18030},
+      {"big5", "Big5", Encoding::kBig5},
+      {"shift_jis", "Shift_JIS", Encoding::kShiftJis},
+      {"euc-kr", "EUC-KR", Encoding::kEucKr},
+      {"utf-16", "UTF-16LE", Encoding::kUtf16Le},
+      {"koi8-r", "KOI8-R", Encoding::kKoi8R},
+      {"iso-8859-8-i", "ISO-8859-8-I", Encoding::kIso8859_8I},
+      {"x-mac-cyrillic", "x-mac-cyrillic", Encoding::kXMacCyrillic},
+      {"x-user-defined", "x-user-defined", Encoding::kXUserDefined},
+      {"iso-2022-kr", "replacement", Encoding::kReplacement},
+      {"utf-7", nullptr, Encoding::kUtf8},
+      {"", nullptr, Encoding::kUtf8},
+      {"utf-8x", nullptr, Encoding::kUtf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -62,11 +65,7 @@ TEST(CharsetForLabel, ResolvesAsBrowsersDo) {
     }
     ASSERT_NE(charset, nullptr);
     EXPECT_STREQ(charset->name, c.name);
-    if (c.iconvName == nullptr) {
-      EXPECT_EQ(charset->iconvName, nullptr);
-    } else {
-      EXPECT_STREQ(charset->iconvName, c.iconvName);
-    }
+    EXPECT_EQ(charset->encoding, c.encoding);
   }
 }
 
@@ -205,20 +204,56 @@ TEST(PageCharset, NamesWhatDecodePageUsesWithoutEvents) {
   EXPECT_EQ(events, 0);
 }
 
-}  // namespace
-
-TEST(DecodePageToUtf8, ChoosesLikeDecodePageAndKeepsNulBytes) {
-  const std::string gbkBody = std::string("<p>\xD6\xD0", 5) + '\0' + "\xCE\xC4</p>";
-  const DecodedPage gbk = DecodePageToUtf8(gbkBody, "");
-  EXPECT_EQ(gbk.charset, "GBK");
-  EXPECT_EQ(gbk.utf8, std::string("<p>\xE4\xB8\xAD", 6) + '\0' + "\xE6\x96\x87</p>");
-
-  const DecodedPage bom = DecodePageToUtf8("\xEF\xBB\xBFok", "Content-Type: text/html; charset=big5");
-  EXPECT_EQ(bom.charset, "UTF-8");
-  EXPECT_EQ(bom.utf8, "ok");
-
-  const DecodedPage header =
-      DecodePageToUtf8("\xA4\xA4", "Content-Type: text/html; charset=big5\r\n");
-  EXPECT_EQ(header.charset, "Big5");
-  EXPECT_EQ(header.utf8, "\xE4\xB8\xAD");
+TEST(DecodePageToUtf8, ChoosesLikeDecodePageAndDecodesByTheStandard) {
+  struct Case {
+    std::string body;
+    const char* headers;
+    std::string utf8;
+    const char* charset;
+  };
+  const char* const gbkHeader = "Content-Type: text/html; charset=gbk\r\n";
+  const Case cases[] = {
+      // NUL bytes stay, for the HTML tokenizer to deal with.
+      {std::string("<p>\xD6\xD0\0\xCE\xC4</p>", 10), "", std::string("<p>中\0文</p>", 12), "GBK"},
+      {"\xEF\xBB\xBFok", "Content-Type: text/html; charset=big5", "ok", "UTF-8"},
+      {"\xA4\xA4", "Content-Type: text/html; charset=big5\r\n", "中", "Big5"},
+      // GBK is read by the gb18030 decoder, however it was chosen.
+      {"\x80\x94\x39\xFC\x36", gbkHeader, "€😀", "GBK"},
+      {Meta("charset=gbk") + "\x80", "", "<meta charset=gbk>€", "GBK"},
+      {"\xD6\xD0\xB8", "", "中\uFFFD", "GBK"},
+      // "replacement" from a server is no charset: the GBK reading stays.
+      {"\xD6\xD0", "Content-Type: text/html; charset=iso-2022-kr\r\n", "中", "GBK"},
+      {std::string("\xFF\xFE\x2D\x4E\0\xD8", 6), "", "中\uFFFD", "UTF-16LE"},
+      {Meta("charset=x-user-defined") + "\x81", "", "<meta charset=x-user-defined>\u0081",
+       "windows-1252"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    int events = 0;
+    ScopedProcessEventsHook counter([&] { ++events; });
+    const DecodedPage page = DecodePageToUtf8(c.body, c.headers);
+    EXPECT_EQ(page.utf8, c.utf8);
+    EXPECT_EQ(page.charset, c.charset);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(Text(page.charset), PageCharset(Bytes(c.body), Text(c.headers)));
+    std::string owned = c.body;
+    const DecodedPage fromOwned = DecodeOwnedPageToUtf8(std::move(owned), c.headers);
+    EXPECT_EQ(fromOwned.utf8, c.utf8);
+    EXPECT_EQ(fromOwned.charset, c.charset);
+  }
 }
+
+TEST(DecodeOwnedPageToUtf8, KeepsAWellFormedUtf8BodyAndReleasesAnyOther) {
+  std::string utf8Body = "\xEF\xBB\xBF" + std::string(4096, 'a') + "中";
+  const char* buffer = utf8Body.data();
+  const DecodedPage page = DecodeOwnedPageToUtf8(std::move(utf8Body), "");
+  EXPECT_EQ(page.utf8, std::string(4096, 'a') + "中");
+  EXPECT_EQ(page.utf8.data(), buffer);  // no copy
+
+  std::string gbkBody(4096, 'a');
+  const DecodedPage gbk = DecodeOwnedPageToUtf8(std::move(gbkBody), "");
+  EXPECT_EQ(gbk.utf8, std::string(4096, 'a'));
+  EXPECT_EQ(gbkBody.capacity(), std::string().capacity());  // NOLINT: checked after the move
+}
+
+}  // namespace
