@@ -2,6 +2,7 @@
 // decoding against a bare iconv conversion of the same bytes. Starts the test servers of
 // tests/net on 127.0.0.1.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 #include <curl/curl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "base/code_page.h"
-#include "base/iconv_converter.h"
 #include "local_servers.h"
 #include "net/page_decoder.h"
 #include "net/web_request.h"
@@ -114,9 +114,14 @@ void BM_RawIconvUtf8(benchmark::State& state) {
   const Bytes page = Utf8Page();
   if (page.empty()) return state.SkipWithError("no page");
   for (auto _ : state) {
-    IconvConverter converter("GB18030", "UTF-8");
-    std::string out;
-    converter.Convert(page.view(), out, "?", 1);
+    iconv_t converter = iconv_open("GB18030", "UTF-8");
+    std::string out(page.view().size() * 2, '\0');
+    char* in = const_cast<char*>(page.data());
+    size_t inLeft = page.view().size();
+    char* outAt = out.data();
+    size_t outLeft = out.size();
+    iconv(converter, &in, &inLeft, &outAt, &outLeft);
+    iconv_close(converter);
     benchmark::DoNotOptimize(out);
   }
   state.SetBytesProcessed(state.iterations() * page.size());

@@ -33,7 +33,7 @@ std::vector<int> UnitByteOffsets(const Text& text) {
   std::vector<int> offsets;
   offsets.reserve(length + 1);
   // Two-byte sequences repeat a lot in Chinese text; remember each one's outcome: the number of
-  // units it converts to (a few give a surrogate pair, e.g. FE 51), or that it is not whole.
+  // units it converts to, or that it is not whole.
   constexpr unsigned char kUnknown = 0;
   constexpr unsigned char kFirstByteOnly = 0xFF;
   std::vector<unsigned char> pairOutcomes;

@@ -23,7 +23,7 @@ TEST(UnitByteOffsets, KnownTexts) {
       {"a\xD6\xD0" "b", {0, 1, 3, 4}},
       {"\x94\x39\xFC\x36" "b", {0, 0, 4, 5}},  // a surrogate pair
       {"\x84\x31\xA4\x37", {0, 4}},            // U+FFFD itself, valid
-      {"\xFE\x53" "b", {0, 0, 2, 3}},          // two bytes, yet a surrogate pair (U+200CC)
+      {"\xFE\x53" "b", {0, 2, 3}},             // U+E818: the 2022 mapping keeps it in the BMP
       {"\xFF\x81\x7F", {0, 1, 2, 3}},          // invalid bytes, one unit each
       {"a\x81\x30\x81", {0, 1, 4}},            // cut short at the end: one unit
   };
