@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/article_reader.h"
+#include "article/article_reader.h"
 #include "app/desktop_commands.h"
 #include "app/event_pumps.h"
 #include "app/link_label.h"

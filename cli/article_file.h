@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "app/article_reader.h"
+#include "article/article_reader.h"
 
 // A file name (without extension) made from title: path separators, characters other file
 // systems refuse and control characters become "_"; blanks and dots are trimmed from both ends

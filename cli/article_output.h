@@ -3,7 +3,7 @@
 
 #include <QByteArray>
 
-#include "app/article_reader.h"
+#include "article/article_reader.h"
 #include "cli/page_fetch.h"
 
 // The title on one line (line breaks inside it become blanks), then the article text with its

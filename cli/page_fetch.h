@@ -2,7 +2,7 @@
 // One address through the window's own steps: WebRequest, then ReadArticle on a document that
 // is reused from address to address, as the window reuses its global document.
 
-#include "app/article_reader.h"
+#include "article/article_reader.h"
 #include "base/text.h"
 #include "cli/fetch_options.h"
 #include "html/html_document.h"

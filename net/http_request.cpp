@@ -752,15 +752,25 @@ HttpOutcome PerformHttpRequestInto(const HttpRequestSettings& settings,
 }
 
 HttpOutcome PerformHttpRequest(const HttpRequestSettings& settings,
-                               const TransferProgress& progress) {
+                               const TransferProgress& progress,
+                               const std::function<void(HttpOutcome&)>& onResponse) {
   Text cookies = settings.cookies;
   Text newCookies = settings.newCookies;
   Text location, statusText, responseHeaders;
-  HttpResponseTargets targets{cookies, newCookies, location, statusText, responseHeaders, {}};
+  const auto fill = [&](HttpOutcome& outcome) {
+    outcome.cookies = TextToUtf8(cookies);
+    outcome.newCookies = TextToUtf8(newCookies);
+    outcome.location = TextToUtf8(location);
+    outcome.responseHeaders = TextToUtf8(responseHeaders);
+  };
+  bool filled = false;
+  HttpResponseTargets targets{cookies, newCookies, location, statusText, responseHeaders,
+                              [&](HttpOutcome& outcome) {
+                                fill(outcome);
+                                filled = true;
+                                if (onResponse) onResponse(outcome);
+                              }};
   HttpOutcome outcome = PerformHttpRequestInto(settings, progress, targets);
-  outcome.cookies = TextToUtf8(cookies);
-  outcome.newCookies = TextToUtf8(newCookies);
-  outcome.location = TextToUtf8(location);
-  outcome.responseHeaders = TextToUtf8(responseHeaders);
+  if (!filled) fill(outcome);
   return outcome;
 }

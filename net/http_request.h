@@ -101,8 +101,12 @@ struct HttpOutcome {
   std::vector<std::string> cookieJar;  // Netscape cookie-file lines, when asked for
 };
 
+// `onResponse`, when given, runs once a response has been processed (responded is true), before
+// the events on the way out: a step that must come before handlers get their turn, as the
+// page's decoding in WebRequest.
 HttpOutcome PerformHttpRequest(const HttpRequestSettings& settings,
-                               const TransferProgress& progress = {});
+                               const TransferProgress& progress = {},
+                               const std::function<void(HttpOutcome&)>& onResponse = {});
 
 // The message of failure code 700..713 (web_request.h lists them); empty for any other code.
 Text WebRequestFailureMessage(int failureCode);

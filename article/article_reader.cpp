@@ -1,4 +1,4 @@
-#include "app/article_reader.h"
+#include "article/article_reader.h"
 
 ArticleView ReadArticle(HtmlDocument& document, const Text& page) {
   document.LoadHtml(page);
