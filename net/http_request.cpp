@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -361,25 +362,47 @@ Stage Classify(CURLcode code, const Transfer& transfer) {
   return Stage::kNoResponse;
 }
 
-// Host and port of an address as libcurl reads it; `fallbackPort` when it names none.
-void SplitAddress(const std::string& address, long fallbackPort, std::string& host, int& port) {
-  CURLU* parsed = curl_url();
-  if (parsed == nullptr) return;
+struct UrlCleanup {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// One part of a parsed address; empty when it has none.
+std::string UrlPart(CURLU* url, CURLUPart what, unsigned flags = 0) {
+  char* part = nullptr;
+  std::string value;
+  if (curl_url_get(url, what, &part, flags) == CURLUE_OK && part != nullptr) value = part;
+  curl_free(part);
+  return value;
+}
+
+// Host and port of an address as libcurl reads it ("host:port" is taken as http), and the
+// address itself without a port its scheme implies. `fallbackPort` when it names no port and
+// its scheme implies none.
+void SplitAddress(const std::string& address, int fallbackPort, std::string& host, int& port,
+                  std::string* normalised = nullptr) {
+  const std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
   const std::string full =
       address.find("://") == std::string::npos ? "http://" + address : address;
-  char* part = nullptr;
-  if (curl_url_set(parsed, CURLUPART_URL, full.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-    if (curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) host = part;
-    curl_free(part);
-    part = nullptr;
-    if (curl_url_get(parsed, CURLUPART_PORT, &part, 0) == CURLUE_OK) {
-      port = std::atoi(part);
-    } else {
-      port = static_cast<int>(fallbackPort);
-    }
-    curl_free(part);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, full.c_str(), 0) != CURLUE_OK) return;
+  host = UrlPart(url.get(), CURLUPART_HOST);
+  const std::string number = UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  port = number.empty() ? fallbackPort : std::atoi(number.c_str());
+  if (normalised) *normalised = UrlPart(url.get(), CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
+}
+
+// libcurl's words, with the system's for the error behind them when they leave it out
+// ("Couldn't connect to server" says nothing of a refusal).
+std::string TransportCause(CURL* handle, CURLcode code, const char* errorText) {
+  std::string cause = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(code);
+  while (!cause.empty() && cause.back() == '\n') cause.pop_back();
+  long systemError = 0;
+  if (curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK &&
+      systemError != 0) {
+    char buffer[256];
+    const std::string words = strerror_r(static_cast<int>(systemError), buffer, sizeof buffer);
+    if (cause.find(words) == std::string::npos) cause += " (" + words + ")";
   }
-  curl_url_cleanup(parsed);
+  return cause;
 }
 
 std::string Seconds(std::chrono::seconds limit) { return std::to_string(limit.count()); }
@@ -523,8 +546,7 @@ void Call::Report(CURLcode code, Stage stage, HttpOutcome& outcome) {
   if (stage == Stage::kNotSent && !proxy_.empty()) {
     SplitAddress(proxy_, 1080, outcome.host, outcome.port);
   } else {
-    SplitAddress(outcome.finalUrl, outcome.finalUrl.rfind("https:", 0) == 0 ? 443 : 80,
-                 outcome.host, outcome.port);
+    SplitAddress(outcome.finalUrl, 80, outcome.host, outcome.port, &outcome.finalUrl);
   }
 
   if (stage == Stage::kComplete) return;
@@ -547,8 +569,7 @@ void Call::Report(CURLcode code, Stage stage, HttpOutcome& outcome) {
                       " times its compressed size";
       break;
     default:
-      outcome.cause = errorText_[0] != '\0' ? std::string(errorText_) : curl_easy_strerror(code);
-      while (!outcome.cause.empty() && outcome.cause.back() == '\n') outcome.cause.pop_back();
+      outcome.cause = TransportCause(handle_.get(), code, errorText_);
   }
   if (stage == Stage::kBodyBroken) {
     outcome.cut = transfer_.stop != BodyCut::kNone ? transfer_.stop : BodyCut::kBrokenOff;

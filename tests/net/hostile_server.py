@@ -77,6 +77,15 @@ def respond(connection, target):
     elif path == "/cut-gzip":
         data = gzip.compress(b"<p>" + b"compressed page " * 1000 + b"</p>")[:200]
         connection.sendall(head(lines=["Content-Encoding: gzip"], length=len(data)) + data)
+    elif path == "/gzip-bomb":
+        # 8 MiB of one tag in about 8 KB: far past what a page compresses to.
+        data = gzip.compress(b"<p>" * (8 << 18), 9)
+        connection.sendall(head(lines=["Content-Encoding: gzip"], length=len(data)) + data)
+    elif path == "/failure-status":
+        # A status line that reads like the request's own failure message.
+        body = b"<p>delivered</p>"
+        status = "HTTP/1.1 711 " + "发送请求失败!".encode("gbk").decode("latin-1")
+        connection.sendall(head(status, length=len(body)) + body)
     elif path == "/long-charset":
         name = "x" * 5000
         where = query.get("in", "header")
