@@ -1,15 +1,8 @@
 #include "cli/article_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include "cli/article_output.h"
-
 namespace {
 
 constexpr qsizetype kLargestNameBytes = 200;  // leaves room for " (n).txt" within NAME_MAX
-constexpr int kLargestNumber = 10000;         // a bound on the search for a free name
 
 bool IsRefused(QChar c) {
   return c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"/\\:*?\"<>|").contains(c);
@@ -45,34 +38,27 @@ QString SafeFileName(const QString& title) {
   return name.isEmpty() ? QStringLiteral("untitled") : name;
 }
 
-WrittenFile WriteArticleFile(const QString& directory, const ArticleView& view, bool crlf) {
-  WrittenFile result;
-  const QDir folder(directory);
-  if (!folder.mkpath(".")) {
-    result.error = "cannot create directory " + directory;
-    return result;
-  }
-  const QString name = SafeFileName(ToQString(view.title));
-  const QByteArray content = FormatArticleText(view, crlf);
-  for (int number = 1; number <= kLargestNumber; ++number) {
-    const QString fileName = number == 1 ? name + ".txt" : QString("%1 (%2).txt").arg(name).arg(number);
-    const QString path = folder.filePath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) continue;
-      result.error = "cannot create " + path + ": " + file.errorString();
-      return result;
+std::string ExpandNameTemplate(const QString& nameTemplate, const NameFields& fields) {
+  // One pass, so that a title holding "{id}" is not expanded again.
+  const std::pair<QString, QString> values[] = {
+      {"{title}", QString::fromStdString(fields.title)},
+      {"{host}", QString::fromStdString(fields.host)},
+      {"{id}", QString::fromStdString(fields.id)},
+      {"{n}", QString::number(fields.number)},
+  };
+  QString name;
+  qsizetype i = 0;
+  while (i < nameTemplate.size()) {
+    bool replaced = false;
+    for (const auto& [field, value] : values) {
+      if (QStringView(nameTemplate).mid(i).startsWith(field)) {
+        name += value;
+        i += field.size();
+        replaced = true;
+        break;
+      }
     }
-    const bool written = file.write(content) == content.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-      file.remove();
-      result.error = "cannot write " + path;
-      return result;
-    }
-    result.path = path;
-    return result;
+    if (!replaced) name += nameTemplate[i++];
   }
-  result.error = "no free file name for " + name + " in " + directory;
-  return result;
+  return SafeFileName(name).toStdString();
 }

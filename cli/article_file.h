@@ -1,9 +1,9 @@
 #pragma once
-// The -o files: one UTF-8 .txt per article, named from its title, never replacing a file.
+// Names of the saved article files.
 
 #include <QString>
 
-#include "article/article_reader.h"
+#include <string>
 
 // A file name (without extension) made from title: path separators, characters other file
 // systems refuse and control characters become "_"; blanks and dots are trimmed from both ends
@@ -11,12 +11,14 @@
 // result becomes "untitled".
 QString SafeFileName(const QString& title);
 
-struct WrittenFile {
-  QString path;   // the file written; empty on failure
-  QString error;  // why nothing was written
+// The values --name templates may use.
+struct NameFields {
+  std::string title;
+  std::string host;
+  std::string id;  // the last path segment without its extension
+  int number = 0;  // the address's position in the input, from 1
 };
 
-// Writes FormatArticleText(view, crlf) to "<name>.txt" in directory (created when missing),
-// or to "<name> (2).txt", "<name> (3).txt" ... when that name is taken. Creation is exclusive,
-// so a file that appears meanwhile is not replaced either.
-WrittenFile WriteArticleFile(const QString& directory, const ArticleView& view, bool crlf);
+// The template with {title}, {host}, {id} and {n} replaced (other text kept as it is), made
+// safe by SafeFileName as a whole.
+std::string ExpandNameTemplate(const QString& nameTemplate, const NameFields& fields);

@@ -2,8 +2,10 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFile>
 
 #include "base/code_page.h"
+#include "cli/fetch_outcome.h"
 
 namespace {
 
@@ -12,6 +14,38 @@ constexpr const char* kMethodNames[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS",
 
 // The largest timeout whose milliseconds still fit the routine's int.
 constexpr int kLargestTimeoutSeconds = 2147483;
+constexpr int kLargestParallel = 64;
+constexpr int kLargestRetries = 20;
+constexpr double kLargestDelaySeconds = 3600;
+// A cookie file larger than this is refused rather than read whole.
+constexpr qint64 kLargestCookieFileBytes = 16 * 1024 * 1024;
+
+constexpr const char* kDescription =
+    "Downloads article pages and prints each page's title and article text, as the window shows them.\n"
+    "Addresses come from the arguments, from standard input for \"-\" and from -i files, in that order;\n"
+    "in standard input and files, blank lines and lines starting with \"#\" are skipped.";
+
+constexpr const char* kEpilogue = R"(
+Output formats:
+  text      the title on one line, then the article text; every record ends with a line
+            holding only a form feed (\f). A form feed inside a title or text is printed as
+            U+240C so that the separator stays unique.
+  json      one JSON object a line, keys in this order: url, final_url, ok, http_status
+            (number, 0 without a response), status, charset, title, text, file (only when
+            saved), bytes, complete, error (null, or an object with exit_code, kind, message,
+            code and code_message).
+  markdown  the title as a heading, then the article as Markdown; records separated as text.
+On a terminal, control characters of titles and texts other than tab and line feed are shown
+as ^X (C1 controls as U+FFFD); files and pipes get every byte.
+
+Saving (-o DIR): each article is written to a temporary file and renamed, and listed in
+DIR/.quireon-fetch.manifest (address and file, one JSON line each). When the manifest lists an
+address whose file is still there, it is skipped unless --overwrite is given.
+--name fields: {title}, {host}, {id} (the last path segment without extension), {n} (the
+address's position in the input, from 1).
+
+Exit status (for a batch, the highest that occurred):
+)";
 
 Text FromCommandLine(const QString& value) {
   const QByteArray utf8 = value.toUtf8();
@@ -27,6 +61,24 @@ bool SplitCredentials(const QString& value, Text& user, Text& password) {
   return true;
 }
 
+bool HasLineBreak(const QString& value) { return value.contains(u'\r') || value.contains(u'\n'); }
+
+bool ReadWholeNumber(const QString& text, int low, int high, int& number) {
+  bool isNumber = false;
+  const int value = text.toInt(&isNumber);
+  if (!isNumber || value < low || value > high) return false;
+  number = value;
+  return true;
+}
+
+QString ExitStatusTable() {
+  QString table;
+  for (const ExitCodeRow& row : ExitCodeTable()) {
+    table += QString("  %1  %2\n").arg(row.code).arg(QString::fromUtf8(row.meaning));
+  }
+  return table;
+}
+
 }  // namespace
 
 int MethodIndex(const QString& name) {
@@ -38,36 +90,52 @@ int MethodIndex(const QString& name) {
 
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      "Downloads article pages and prints each page's title and article text, as the window "
-      "shows them.\nWith \"-\" as the only URL, reads the addresses from standard input, one a "
-      "line.\nExit status: 0 when every address gave an article, 1 when any did not, 2 on bad "
-      "usage.");
-  const QCommandLineOption helpOption = parser.addHelpOption();
-  const QCommandLineOption versionOption = parser.addVersionOption();
-  const QCommandLineOption jsonOption("json", "Print one JSON object per address per line.");
+  parser.setApplicationDescription(kDescription);
+  const QCommandLineOption helpOption(QStringList{"h", "help"}, "Show this help and exit.");
+  const QCommandLineOption versionOption(QStringList{"V", "version"}, "Show the version and exit.");
+  const QCommandLineOption formatOption("format", "Output format: text (default), json or markdown.", "format");
+  const QCommandLineOption jsonOption("json", "The same as --format json.");
   const QCommandLineOption crlfOption("crlf", "End plain-text and file lines with CR LF instead of LF.");
-  const QCommandLineOption outputOption("o", "Also write each article to a UTF-8 .txt file in <dir>, named from its title.", "dir");
+  const QCommandLineOption quietOption(QStringList{"q", "quiet"}, "No progress line and no notes; errors are still reported.");
+  const QCommandLineOption verboseOption(QStringList{"v", "verbose"}, "Print request and response header lines to standard error.");
+  const QCommandLineOption selectorOption("selector", "Read the first element matching this CSS selector (default #artContent).", "css");
+  const QCommandLineOption inputOption(QStringList{"i", "input"}, "Read addresses from this file, one a line (repeatable).", "file");
+  const QCommandLineOption outputOption("o", "Also save each article in <dir> (created when missing).", "dir");
+  const QCommandLineOption nameOption("name", "File name template for -o (default {title}).", "template");
+  const QCommandLineOption skipOption("skip-existing", "Skip addresses the manifest of -o lists (the default).");
+  const QCommandLineOption overwriteOption("overwrite", "Fetch addresses the manifest lists again and replace their files.");
+  const QCommandLineOption parallelOption(QStringList{"P", "parallel"}, "Transfers at once (default 1, at most 64).", "n");
+  const QCommandLineOption perHostOption("per-host", "Transfers at once to one host (default 2).", "n");
+  const QCommandLineOption delayOption("delay", "Seconds between the starts of two requests to one host.", "seconds");
+  const QCommandLineOption retryOption("retry", "Retry timeouts, refused or reset connections and 429, 502, 503, 504 up to n times, "
+                                                "with exponential back-off and jitter, honouring Retry-After.", "n");
   const QCommandLineOption timeoutOption("timeout", "Seconds allowed for each phase of a request (default 30).", "seconds");
   const QCommandLineOption proxyOption("proxy", "Send requests through this proxy.", "host:port");
   const QCommandLineOption proxyUserOption("proxy-user", "Basic credentials for the proxy.", "user:pass");
   const QCommandLineOption userOption("user", "Basic credentials for the server.", "user:pass");
-  const QCommandLineOption cookieOption("cookie", "Cookies to send, as name=value; name=value.", "string");
-  const QCommandLineOption headerOption(QStringList{"H", "header"}, "An extra request header line (repeatable).", "line");
+  const QCommandLineOption userAgentOption(QStringList{"A", "user-agent"}, "The User-Agent header to send.", "string");
+  const QCommandLineOption cookieOption(QStringList{"b", "cookie"}, "Cookies to send: name=value; name=value, or a Netscape cookie file.", "string|file");
+  const QCommandLineOption cookieJarOption(QStringList{"c", "cookie-jar"}, "Write the responses' cookies to this Netscape cookie file.", "file");
+  const QCommandLineOption compressedOption("compressed", "Ask for a compressed response (gzip, br, zstd).");
+  const QCommandLineOption headerOption(QStringList{"H", "header"}, "An extra request header line, Name: value (repeatable).", "line");
   const QCommandLineOption noRedirectOption("no-redirect", "Do not follow redirects.");
   const QCommandLineOption methodOption(QStringList{"X", "method"}, "Request method: GET, POST, HEAD, PUT, OPTIONS, DELETE, TRACE or CONNECT (default GET; POST with --data).", "name");
   const QCommandLineOption dataOption("data", "Request body, sent in the site's GB18030 encoding.", "text");
-  parser.addOptions({jsonOption, crlfOption, outputOption, timeoutOption, proxyOption, proxyUserOption,
-                     userOption, cookieOption, headerOption, noRedirectOption, methodOption, dataOption});
-  parser.addPositionalArgument("URL", "Addresses of article pages, or \"-\" to read them from standard input.", "URL...");
+  parser.addOptions({helpOption, versionOption, formatOption, jsonOption, crlfOption, quietOption, verboseOption,
+                     selectorOption, inputOption, outputOption, nameOption, skipOption, overwriteOption,
+                     parallelOption, perHostOption, delayOption, retryOption, timeoutOption, proxyOption,
+                     proxyUserOption, userOption, userAgentOption, cookieOption, cookieJarOption,
+                     compressedOption, headerOption, noRedirectOption, methodOption, dataOption});
+  parser.addPositionalArgument("URL", "Addresses of article pages, or \"-\" to read them from standard input.", "[URL...]");
 
   ParsedCommandLine parsed;
   parsed.helpText = parser.helpText();
   // Qt names the program by the path it was started from; the usage line reads better without it.
   const qsizetype firstLineEnd = parsed.helpText.indexOf(u'\n');
   if (parsed.helpText.startsWith("Usage: ") && firstLineEnd > 0) {
-    parsed.helpText.replace(0, firstLineEnd, "Usage: quireon-fetch [options] URL...");
+    parsed.helpText.replace(0, firstLineEnd, "Usage: quireon-fetch [options] [URL...]");
   }
+  parsed.helpText += kEpilogue + ExitStatusTable();
   auto usageError = [&parsed](const QString& error) {
     parsed.action = ParsedCommandLine::Action::UsageError;
     parsed.error = error;
@@ -75,7 +143,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   };
 
   if (!parser.parse(arguments)) return usageError(parser.errorText());
-  if (parser.isSet(helpOption) || parser.isSet("help-all")) {
+  if (parser.isSet(helpOption)) {
     parsed.action = ParsedCommandLine::Action::ShowHelp;
     return parsed;
   }
@@ -86,21 +154,63 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
 
   FetchOptions& options = parsed.options;
   RequestSettings& request = options.request;
-  options.json = parser.isSet(jsonOption);
+  if (parser.isSet(formatOption)) {
+    const QString format = parser.value(formatOption);
+    if (format == "text") {
+      options.format = OutputFormat::kText;
+    } else if (format == "json") {
+      options.format = OutputFormat::kJson;
+    } else if (format == "markdown") {
+      options.format = OutputFormat::kMarkdown;
+    } else {
+      return usageError("--format takes text, json or markdown, not \"" + format + "\".");
+    }
+    if (parser.isSet(jsonOption) && options.format != OutputFormat::kJson) {
+      return usageError("--json contradicts --format " + format + ".");
+    }
+  } else if (parser.isSet(jsonOption)) {
+    options.format = OutputFormat::kJson;
+  }
   options.crlf = parser.isSet(crlfOption);
-  options.outputDirectory = parser.value(outputOption);
-  if (parser.isSet(outputOption) && options.outputDirectory.isEmpty()) {
-    return usageError("-o needs a directory.");
+  options.quiet = parser.isSet(quietOption);
+  options.verbose = parser.isSet(verboseOption);
+  if (parser.isSet(selectorOption)) {
+    options.selector = parser.value(selectorOption).toStdString();
+    if (options.selector.empty()) return usageError("--selector needs a CSS selector.");
   }
 
-  if (parser.isSet(timeoutOption)) {
-    bool isNumber = false;
-    const int seconds = parser.value(timeoutOption).toInt(&isNumber);
-    if (!isNumber || seconds < 1 || seconds > kLargestTimeoutSeconds) {
-      return usageError(QString("--timeout needs a whole number of seconds from 1 to %1.").arg(kLargestTimeoutSeconds));
-    }
-    request.timeoutSeconds = seconds;
+  options.outputDirectory = parser.value(outputOption);
+  if (parser.isSet(outputOption) && options.outputDirectory.isEmpty()) return usageError("-o needs a directory.");
+  if (parser.isSet(nameOption)) {
+    options.nameTemplate = parser.value(nameOption);
+    if (options.nameTemplate.trimmed().isEmpty()) return usageError("--name needs a template.");
   }
+  if (parser.isSet(skipOption) && parser.isSet(overwriteOption)) {
+    return usageError("--skip-existing and --overwrite exclude each other.");
+  }
+  if (parser.isSet(overwriteOption)) options.saveMode = SaveMode::kOverwrite;
+
+  if (parser.isSet(parallelOption) && !ReadWholeNumber(parser.value(parallelOption), 1, kLargestParallel, options.parallel)) {
+    return usageError(QString("-P needs a whole number from 1 to %1.").arg(kLargestParallel));
+  }
+  if (parser.isSet(perHostOption) && !ReadWholeNumber(parser.value(perHostOption), 1, kLargestParallel, options.perHost)) {
+    return usageError(QString("--per-host needs a whole number from 1 to %1.").arg(kLargestParallel));
+  }
+  if (parser.isSet(retryOption) && !ReadWholeNumber(parser.value(retryOption), 0, kLargestRetries, options.retries)) {
+    return usageError(QString("--retry needs a whole number from 0 to %1.").arg(kLargestRetries));
+  }
+  if (parser.isSet(delayOption)) {
+    bool isNumber = false;
+    options.delaySeconds = parser.value(delayOption).toDouble(&isNumber);
+    if (!isNumber || !(options.delaySeconds >= 0 && options.delaySeconds <= kLargestDelaySeconds)) {
+      return usageError(QString("--delay needs a number of seconds from 0 to %1.").arg(kLargestDelaySeconds));
+    }
+  }
+  if (parser.isSet(timeoutOption) &&
+      !ReadWholeNumber(parser.value(timeoutOption), 1, kLargestTimeoutSeconds, request.timeoutSeconds)) {
+    return usageError(QString("--timeout needs a whole number of seconds from 1 to %1.").arg(kLargestTimeoutSeconds));
+  }
+
   request.proxy = FromCommandLine(parser.value(proxyOption));
   if (parser.isSet(proxyUserOption) &&
       !SplitCredentials(parser.value(proxyUserOption), request.proxyUserName, request.proxyPassword)) {
@@ -109,8 +219,34 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   if (parser.isSet(userOption) && !SplitCredentials(parser.value(userOption), request.userName, request.password)) {
     return usageError("--user needs user:pass.");
   }
-  request.cookies = FromCommandLine(parser.value(cookieOption));
-  request.requestHeaders = FromCommandLine(parser.values(headerOption).join("\r\n"));
+
+  QStringList headers = parser.values(headerOption);
+  for (const QString& header : headers) {
+    if (HasLineBreak(header)) return usageError("-H values may not hold a line break.");
+    if (!header.contains(u':') || header.startsWith(u':')) return usageError("-H needs Name: value, not \"" + header + "\".");
+  }
+  if (parser.isSet(userAgentOption)) {
+    if (HasLineBreak(parser.value(userAgentOption))) return usageError("-A may not hold a line break.");
+    headers.append("User-Agent: " + parser.value(userAgentOption));
+  }
+  if (parser.isSet(compressedOption)) headers.append("Accept-Encoding: gzip, br, zstd");
+  request.requestHeaders = FromCommandLine(headers.join("\r\n"));
+
+  if (parser.isSet(cookieOption)) {
+    const QString cookie = parser.value(cookieOption);
+    if (HasLineBreak(cookie)) return usageError("-b may not hold a line break.");
+    if (cookie.contains(u'=')) {
+      request.cookies = FromCommandLine(cookie);
+    } else {
+      QFile file(cookie);
+      if (!file.open(QIODevice::ReadOnly)) return usageError("-b: cannot read " + cookie + ": " + file.errorString());
+      if (file.size() > kLargestCookieFileBytes) return usageError("-b: " + cookie + " is too large for a cookie file.");
+      const QByteArray content = file.readAll();
+      request.cookieFile = ParseCookieFile(std::string_view(content.constData(), static_cast<size_t>(content.size())));
+    }
+  }
+  options.cookieJarFile = parser.value(cookieJarOption);
+
   request.forbidRedirect = parser.isSet(noRedirectOption);
   request.postText = FromCommandLine(parser.value(dataOption));
   if (parser.isSet(methodOption)) {
@@ -120,9 +256,20 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     request.method = MethodIndex("POST");  // a body is almost always meant to be posted
   }
 
-  options.addresses = parser.positionalArguments();
-  if (options.addresses.isEmpty()) return usageError("No URL given.");
-  options.readStandardInput = options.addresses == QStringList{"-"};
+  bool standardInputTaken = false;
+  for (const QString& argument : parser.positionalArguments()) {
+    if (argument == "-") {
+      if (standardInputTaken) continue;  // standard input can be read only once
+      standardInputTaken = true;
+      options.sources.push_back({AddressSource::Kind::kStandardInput, argument});
+    } else {
+      options.sources.push_back({AddressSource::Kind::kArgument, argument});
+    }
+  }
+  for (const QString& file : parser.values(inputOption)) {
+    options.sources.push_back({AddressSource::Kind::kFile, file});
+  }
+  if (options.sources.empty()) return usageError("No URL given.");
   parsed.action = ParsedCommandLine::Action::Fetch;
   return parsed;
 }

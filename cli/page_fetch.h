@@ -1,19 +1,48 @@
 #pragma once
-// One address through the window's own steps: WebRequest, then ReadArticle on a document that
-// is reused from address to address, as the window reuses its global document.
+// One address through the request core and the article path, giving what the command reports
+// about it, all in UTF-8. Safe to call from several threads at once: each call has its own
+// transfer and its own document tree.
 
-#include "article/article_reader.h"
-#include "base/text.h"
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "cli/fetch_options.h"
-#include "html/html_document.h"
 
-struct FetchedArticle {
-  Text url;
-  Text status;   // the status text ("200 OK") or the routine's failure message
-  Text charset;  // the character set the page was decoded from; empty when nothing came back
-  ArticleView view;
-  bool requestSucceeded = false;  // a response arrived (whatever its status code)
-  bool ok = false;                // requestSucceeded and the page has the article element
+struct PageFetch {
+  std::string url;         // the address as given
+  bool responded = false;  // a response's header block arrived, whatever its status
+  int httpStatus = 0;      // 0 without a response
+  int failureCode = 0;     // the routine's message number (700..713), 0 for none
+  std::string failureMessage;  // that message, as the routine words it
+  std::string status;      // the status text ("200 OK") or the routine's failure message
+  std::string cause;       // the transport's own words for a failure, English; may be empty
+  std::string host;        // the host asked, for messages
+  int port = 0;
+  bool complete = false;   // the whole body arrived
+  std::string cutReason;   // why not, in English, when it did not
+  long long bytes = 0;     // body bytes received
+  long long bytesExpected = -1;
+  std::string finalUrl;    // after redirects
+  std::string retryAfter;  // the response's Retry-After value, if any
+  std::string charset;     // the Encoding Standard's name; empty when nothing came back
+  std::string title;       // line breaks as in the page's rendered title
+  std::string text;        // the article's rendered text, LF line breaks
+  std::string markdown;    // the article as Markdown, when asked for
+  bool hasArticle = false; // the selector matched an element
+  bool pageCut = false;    // the page was too large to parse whole
+  std::vector<std::string> cookieJar;  // Netscape cookie-file lines of the responses' cookies
 };
 
-FetchedArticle FetchArticle(HtmlDocument& document, const Text& url, const RequestSettings& settings);
+struct PageFetchWanted {
+  std::string_view selector = "#artContent";
+  bool markdown = false;
+  bool cookieJar = false;
+  // Request and response header lines (incoming true for the response's), for -v.
+  std::function<void(bool incoming, std::string_view line)> headerTrace;
+  // Bytes received so far and expected (-1 unknown); called now and then during the transfer.
+  std::function<void(long long received, long long expected)> progress;
+};
+
+PageFetch FetchPage(const std::string& url, const RequestSettings& settings, const PageFetchWanted& wanted);

@@ -1,0 +1,22 @@
+#pragma once
+// Addresses read from standard input or a list file: one a line, blanks around it trimmed, blank
+// lines and lines starting with "#" skipped, CR LF accepted. A line holding a NUL byte, longer
+// than kLongestAddressLine, or not UTF-8 is kept as an error for that line; the reader never
+// holds more than that much of one line, however long the line is.
+
+#include <string>
+#include <vector>
+
+inline constexpr size_t kLongestAddressLine = 64 * 1024;
+
+struct AddressLine {
+  std::string address;  // the address; for an error line, its start (at most 200 bytes)
+  std::string error;    // empty, or why the line is unusable
+};
+
+// Reads every line of the open file descriptor until its end. False, with `error` set (the
+// system's reason), when reading fails; the lines read so far are kept.
+bool ReadAddressLines(int fileDescriptor, std::vector<AddressLine>& lines, std::string& error);
+
+// A single address from the command line, checked as a line is (a line break in it is an error).
+AddressLine CheckAddressArgument(const std::string& argument);

@@ -1,0 +1,44 @@
+#pragma once
+// Runs a list of jobs on worker threads and hands their results back in input order, whatever
+// order they finish in:
+//  - at most `parallel` jobs at once, and at most `perHost` at once for one host;
+//  - `delaySeconds` between the starts of two jobs for one host;
+//  - a job whose attempt asks for it is tried again up to `retries` times, after an
+//    exponential back-off with jitter (1 s, 2 s, 4 s... up to 60 s, each between half and one
+//    and a half times that), or after the server's Retry-After when it gave one (at most 10 min);
+//  - a job starts only while fewer than a window of finished results (twice `parallel`, at
+//    least 4) wait to be delivered, so memory is bounded by the number in flight.
+// Deliver and tick run on the calling thread; attempt on the worker threads, for different
+// jobs at once.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+struct BatchLimits {
+  int parallel = 1;
+  int perHost = 2;
+  double delaySeconds = 0;
+  int retries = 0;
+};
+
+struct AttemptResult {
+  bool retry = false;              // worth another try (only asked while tries remain)
+  double retryAfterSeconds = -1;   // the server's wish, when it said so
+};
+
+struct BatchJobs {
+  size_t count = 0;
+  std::function<std::string(size_t job)> hostOf;
+  // One attempt; `mayRetry` says whether another try would follow a retry answer.
+  std::function<AttemptResult(size_t job, int attempt, bool mayRetry)> attempt;
+  std::function<void(size_t job)> deliver;
+  // Called about every quarter second while the caller waits for the next result.
+  std::function<void()> tick;
+};
+
+void RunBatch(const BatchJobs& jobs, const BatchLimits& limits);
+
+// The seconds a Retry-After value asks for (a number of seconds or an HTTP date, judged
+// against `now` in Unix seconds); -1 when it says nothing usable.
+double RetryAfterSeconds(const std::string& value, long long now);

@@ -1,0 +1,265 @@
+#include "cli/fetch_run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSaveFile>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "cli/address_input.h"
+#include "cli/article_store.h"
+#include "cli/batch_runner.h"
+#include "cli/cookie_file.h"
+#include "cli/fetch_outcome.h"
+#include "cli/progress_line.h"
+#include "cli/record_format.h"
+#include "cli/terminal_text.h"
+#include "cli/url_parts.h"
+
+namespace {
+
+constexpr const char* kProgramName = "quireon-fetch";
+
+struct Job {
+  AddressLine line;
+  std::string skippedAs;  // the file already saved for it
+  // Set by the attempt that ends the job, read by deliver.
+  std::string output;        // for standard output
+  std::string message;       // for standard error, one line, empty when none
+  FetchFailure failure = FetchFailure::kNone;
+  std::vector<std::string> cookieJar;
+  std::atomic<long long> received{0};
+  std::atomic<long long> expected{-1};
+};
+
+void WriteOut(std::FILE* stream, std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
+}
+
+std::string ErrorLine(const std::string& text) {
+  return std::string(kProgramName) + ": " + VisibleOnTerminal(text, /*keepLineBreaks=*/false) + "\n";
+}
+
+// Reads every source; false (with a message written) when one cannot be read.
+bool ReadSources(const FetchOptions& options, std::vector<AddressLine>& lines) {
+  for (const AddressSource& source : options.sources) {
+    std::string error;
+    switch (source.kind) {
+      case AddressSource::Kind::kArgument:
+        lines.push_back(CheckAddressArgument(source.value.toStdString()));
+        break;
+      case AddressSource::Kind::kStandardInput:
+        if (!ReadAddressLines(STDIN_FILENO, lines, error)) {
+          WriteOut(stderr, ErrorLine("cannot read standard input: " + error));
+          return false;
+        }
+        break;
+      case AddressSource::Kind::kFile: {
+        const std::string name = source.value.toStdString();
+        const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+          WriteOut(stderr, ErrorLine("cannot read " + name + ": " + std::strerror(errno)));
+          return false;
+        }
+        const bool read = ReadAddressLines(descriptor, lines, error);
+        close(descriptor);
+        if (!read) {
+          WriteOut(stderr, ErrorLine("cannot read " + name + ": " + error));
+          return false;
+        }
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+class FetchRun {
+ public:
+  explicit FetchRun(const FetchOptions& options) : options_(options) {}
+
+  int Run() {
+    std::vector<AddressLine> lines;
+    if (!ReadSources(options_, lines)) return static_cast<int>(FetchFailure::kUsage);
+    if (!options_.outputDirectory.isEmpty()) {
+      std::string error;
+      store_ = ArticleStore::Open(options_.outputDirectory.toStdString(), options_.saveMode, error);
+      if (store_ == nullptr) {
+        WriteOut(stderr, ErrorLine(error));
+        return static_cast<int>(FetchFailure::kNotSaved);
+      }
+      InstallTemporaryFileCleanup();
+    }
+    stdoutIsTerminal_ = isatty(STDOUT_FILENO) == 1;
+    progress_ = std::make_unique<ProgressLine>(!options_.quiet && isatty(STDERR_FILENO) == 1);
+
+    jobs_ = std::vector<Job>(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      jobs_[i].line = std::move(lines[i]);
+      if (store_ != nullptr && jobs_[i].line.error.empty()) jobs_[i].skippedAs = store_->AlreadySaved(jobs_[i].line.address);
+    }
+
+    BatchJobs batch;
+    batch.count = jobs_.size();
+    batch.hostOf = [this](size_t i) { return HostKey(jobs_[i].line.address); };
+    batch.attempt = [this](size_t i, int attempt, bool mayRetry) { return Attempt(i, attempt, mayRetry); };
+    batch.deliver = [this](size_t i) { Deliver(i); };
+    batch.tick = [this] { Tick(); };
+    BatchLimits limits;
+    limits.parallel = options_.parallel;
+    limits.perHost = options_.perHost;
+    limits.delaySeconds = options_.delaySeconds;
+    limits.retries = options_.retries;
+    RunBatch(batch, limits);
+    progress_->Clear();
+
+    if (skipped_ > 0 && !options_.quiet) {
+      WriteOut(stderr, ErrorLine("skipped " + std::to_string(skipped_) + " already saved in " +
+                                 options_.outputDirectory.toStdString() + " (--overwrite fetches them again)"));
+    }
+    if (!options_.cookieJarFile.isEmpty() && !WriteCookieJar()) exitCode_ = std::max(exitCode_, FetchFailure::kNotSaved);
+    return static_cast<int>(exitCode_);
+  }
+
+ private:
+  AttemptResult Attempt(size_t i, int attempt, bool mayRetry) {
+    Job& job = jobs_[i];
+    if (!job.line.error.empty()) {
+      job.failure = FetchFailure::kBadAddress;
+      job.message = job.line.error;
+      PageFetch page;
+      page.url = job.line.address;
+      Finish(job, page, {{FetchFailure::kBadAddress, job.line.error}, ""});
+      return {};
+    }
+    if (!job.skippedAs.empty()) return {};
+
+    PageFetchWanted wanted;
+    wanted.selector = options_.selector;
+    wanted.markdown = options_.format == OutputFormat::kMarkdown;
+    wanted.cookieJar = !options_.cookieJarFile.isEmpty();
+    if (options_.verbose) {
+      wanted.headerTrace = [this, attempt](bool incoming, std::string_view line) {
+        std::lock_guard lock(traceMutex_);
+        std::string text = std::string(incoming ? "< " : "> ") + VisibleOnTerminal(line, false) + "\n";
+        if (attempt > 0) text = "(try " + std::to_string(attempt + 1) + ") " + text;
+        WriteOut(stderr, text);
+      };
+    }
+    wanted.progress = [&job](long long received, long long expected) {
+      job.received.store(received);
+      job.expected.store(expected);
+    };
+    PageFetch page = FetchPage(job.line.address, options_.request, wanted);
+    totalBytes_ += page.bytes;
+    job.received.store(0);
+    if (mayRetry && IsWorthRetrying(page)) {
+      return {true, RetryAfterSeconds(page.retryAfter, static_cast<long long>(std::time(nullptr)))};
+    }
+
+    RecordOutcome outcome;
+    outcome.report = JudgeFetch(page);
+    const bool markdown = options_.format == OutputFormat::kMarkdown;
+    std::string article;
+    if (outcome.report.failure == FetchFailure::kNone) {
+      article = markdown ? FormatArticleMarkdown(page, options_.crlf) : FormatArticleText(page, options_.crlf);
+      if (store_ != nullptr) {
+        const UrlParts parts = SplitUrl(page.url);
+        const NameFields fields{page.title, parts.host, LastPathSegment(page.url), static_cast<int>(i + 1)};
+        const ArticleStore::Saved saved = store_->Save(page.url, ExpandNameTemplate(options_.nameTemplate, fields),
+                                                       markdown ? ".md" : ".txt", article);
+        if (saved.path.empty()) {
+          outcome.report = {FetchFailure::kNotSaved, saved.error};
+        } else {
+          outcome.file = saved.path;
+        }
+      }
+    }
+    job.cookieJar = std::move(page.cookieJar);
+    Finish(job, page, outcome, std::move(article));
+    return {};
+  }
+
+  void Finish(Job& job, const PageFetch& page, const RecordOutcome& outcome, std::string article = {}) {
+    job.failure = outcome.report.failure;
+    job.message = outcome.report.message;
+    if (options_.format == OutputFormat::kJson) {
+      job.output = FormatJsonRecord(page, outcome);
+    } else if (outcome.report.failure == FetchFailure::kNone || outcome.report.failure == FetchFailure::kNotSaved) {
+      if (!article.empty()) job.output = FormatPlainRecord(article, options_.crlf);
+    }
+  }
+
+  void Deliver(size_t i) {
+    Job& job = jobs_[i];
+    progress_->Clear();
+    if (!job.skippedAs.empty()) {
+      ++skipped_;
+    } else {
+      if (!job.output.empty()) {
+        if (stdoutIsTerminal_ && options_.format != OutputFormat::kJson) {
+          WriteOut(stdout, VisibleOnTerminal(job.output, /*keepLineBreaks=*/true));
+        } else {
+          WriteOut(stdout, job.output);
+        }
+      }
+      if (job.failure != FetchFailure::kNone) {
+        ++failed_;
+        WriteOut(stderr, ErrorLine(job.line.address + ": " + job.message));
+      }
+      exitCode_ = std::max(exitCode_, job.failure);
+      if (!job.cookieJar.empty()) MergeCookieLines(cookieJar_, job.cookieJar);
+    }
+    ++done_;
+    job.output = std::string();
+    job.message = std::string();
+    job.cookieJar = {};
+  }
+
+  void Tick() {
+    long long bytes = totalBytes_.load();
+    long long expected = -1;
+    for (size_t i = done_; i < jobs_.size() && i < done_ + 2 * static_cast<size_t>(options_.parallel) + 4; ++i) {
+      bytes += jobs_[i].received.load();
+      if (jobs_.size() == 1) expected = jobs_[i].expected.load();
+    }
+    progress_->Show(done_, failed_, jobs_.size(), bytes, expected);
+  }
+
+  bool WriteCookieJar() {
+    QSaveFile file(options_.cookieJarFile);
+    const std::string content = FormatCookieFile(cookieJar_);
+    if (file.open(QIODevice::WriteOnly) && file.write(content.data(), static_cast<qint64>(content.size())) ==
+                                               static_cast<qint64>(content.size()) && file.commit()) {
+      return true;
+    }
+    WriteOut(stderr, ErrorLine("cannot write the cookie jar " + options_.cookieJarFile.toStdString() + ": " +
+                               file.errorString().toStdString()));
+    return false;
+  }
+
+  const FetchOptions& options_;
+  std::unique_ptr<ArticleStore> store_;
+  std::unique_ptr<ProgressLine> progress_;
+  std::vector<Job> jobs_;
+  bool stdoutIsTerminal_ = false;
+  std::mutex traceMutex_;
+  std::atomic<long long> totalBytes_{0};
+  size_t done_ = 0;
+  size_t failed_ = 0;
+  size_t skipped_ = 0;
+  FetchFailure exitCode_ = FetchFailure::kNone;
+  std::vector<CookieFileEntry> cookieJar_;
+};
+
+}  // namespace
+
+int RunFetch(const FetchOptions& options) { return FetchRun(options).Run(); }

@@ -1,0 +1,25 @@
+#pragma once
+// The one-line progress report on a terminal's standard error, redrawn in place: for a batch,
+// addresses done and failed of the total, bytes, rate and the time left; for a single address,
+// the bytes of the download. Drawn only after the first half second, so quick runs show none.
+
+#include <chrono>
+#include <string>
+
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
+
+  // Redraws the line. expected is -1 when unknown (single addresses only).
+  void Show(size_t done, size_t failed, size_t total, long long bytes, long long expected);
+  // Removes the line, before anything else is written to the terminal.
+  void Clear();
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// "1.2 MB", "340 KB", "12 B".
+std::string HumanBytes(double bytes);
