@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "html/computed_style.h"
+#include "html/css_style.h"
 #include "html/html_node_access.h"
 #include "html/html_selector.h"
 
@@ -19,15 +21,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Elements that never give text, whatever their style.
-bool IsNeverRendered(std::string_view name) {
-  static constexpr std::string_view kNames[] = {
-      "head", "script", "style", "noscript", "template", "title", "meta", "link", "base",
-      "iframe", "object", "embed", "input", "select", "textarea", "button", "audio", "video",
-      "canvas", "map", "datalist", "dialog"};
-  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
-}
-
 bool IsBlock(std::string_view name) {
   static constexpr std::string_view kNames[] = {
       "address", "article", "aside", "center", "dd", "details", "div", "dl", "dt", "fieldset",
@@ -36,7 +29,8 @@ bool IsBlock(std::string_view name) {
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
-// display:none in an inline style (the last display declaration wins).
+// display:none in an inline style (the last display declaration wins). The page-style cascade
+// does not read style attributes yet; the rendered text reads them itself, and so does this.
 bool HasDisplayNone(std::string_view style) {
   bool none = false;
   while (!style.empty()) {
@@ -51,11 +45,6 @@ bool HasDisplayNone(std::string_view style) {
     none = value == "none";
   }
   return none;
-}
-
-bool IsHidden(const myhtml_tree_node_t* node, std::string_view name) {
-  if (IsNeverRendered(name) || FindAttribute(node, "hidden") != nullptr) return true;
-  return HasDisplayNone(AttributeValueOf(node, "style"));
 }
 
 // Characters a link target may not hold raw in Markdown.
@@ -86,9 +75,15 @@ std::string EscapeBrackets(std::string_view text) {
 
 class MarkdownWriter {
  public:
-  explicit MarkdownWriter(std::string_view baseUrl) : baseUrl_(baseUrl) {}
+  MarkdownWriter(std::string_view baseUrl, const PageStyles* styles) : baseUrl_(baseUrl), styles_(styles) {}
 
   std::string Write(myhtml_tree_node_t* root) {
+    // The element asked for is taken as shown even when hidden itself, as its rendered text is:
+    // pages often hide the article until a script reveals it.
+    ComputedStyle rootStyle = ComputeStyleWithAncestors(root, styles_);
+    if (!rootStyle.rendered()) rootStyle.display = CssDisplay::kBlock;
+    rootStyle.visibility = CssVisibility::kVisible;
+    styleStack_.push_back(rootStyle);
     myhtml_tree_node_t* node = root->child;
     while (node != nullptr) {
       const bool descend = Enter(node);
@@ -159,6 +154,17 @@ class MarkdownWriter {
     return prefix;
   }
 
+  // The line breaks asked for so far, with the prefixes of the containers open now.
+  void EmitPendingBreak() {
+    if (pendingBreak_ > 0 && !out_.empty()) {
+      if (out_.back() != '\n') out_ += '\n';
+      if (pendingBreak_ == 2) out_ += LinePrefix(/*forBlankLine=*/true) + "\n";
+      lineStart_ = out_.size();
+      pendingSpace_ = false;
+    }
+    pendingBreak_ = 0;
+  }
+
   // Before any content: the pending line breaks, then the line's prefix.
   void Flush() {
     std::string& target = Target();
@@ -172,13 +178,7 @@ class MarkdownWriter {
       pendingSpace_ = false;
       return;
     }
-    if (pendingBreak_ > 0 && !out_.empty()) {
-      if (out_.back() != '\n') out_ += '\n';
-      if (pendingBreak_ == 2) out_ += LinePrefix(/*forBlankLine=*/true) + "\n";
-      lineStart_ = out_.size();
-      pendingSpace_ = false;
-    }
-    pendingBreak_ = 0;
+    EmitPendingBreak();
     if (out_.empty() || out_.back() == '\n') {
       out_ += LinePrefix(/*forBlankLine=*/false);
       if (headingLevel_ > 0) out_ += std::string(static_cast<size_t>(headingLevel_), '#') + " ";
@@ -216,8 +216,11 @@ class MarkdownWriter {
     target += c;
   }
 
-  void Text(std::string_view text) {
-    if (preDepth_ > 0) {
+  void Text(std::string_view text, CssWhiteSpace whiteSpace) {
+    const bool keepBlanks = preDepth_ > 0 || whiteSpace == CssWhiteSpace::kPre || whiteSpace == CssWhiteSpace::kPreWrap ||
+                            whiteSpace == CssWhiteSpace::kBreakSpaces;
+    if (keepBlanks) {
+      if (preDepth_ == 0) Flush();
       for (const char c : text) {
         if (c == '\r') continue;
         if (c == '\n') {
@@ -236,6 +239,17 @@ class MarkdownWriter {
     }
     for (size_t i = 0; i < text.size();) {
       const char c = text[i];
+      if (c == '\n' && whiteSpace == CssWhiteSpace::kPreLine) {
+        if (InCell()) {
+          Target() += "<br>";
+        } else if (out_.size() > lineStart_) {
+          out_ += '\\';
+          RequestBreak(1);
+        }
+        pendingSpace_ = false;
+        ++i;
+        continue;
+      }
       if (IsAsciiWhitespace(c)) {
         pendingSpace_ = true;
         ++i;
@@ -338,19 +352,29 @@ class MarkdownWriter {
   // Whether the node's children are walked (and Exit called for it).
   bool Enter(myhtml_tree_node_t* node) {
     const int type = NodeTypeOf(node);
+    const ComputedStyle& parentStyle = styleStack_.back();
     if (type == kTextNode) {
-      Text(CharacterDataOf(node));
+      if (parentStyle.visible() && parentStyle.children != ChildBoxes::kElementsOnly) {
+        Text(CharacterDataOf(node), parentStyle.whiteSpace);
+      }
       return false;
     }
-    if (type != kElementNode) return false;
+    if (type != kElementNode || parentStyle.children == ChildBoxes::kNone) return false;
+    const ComputedStyle style = ComputeStyle(node, parentStyle, styles_);
+    if (!style.rendered() || HasDisplayNone(AttributeValueOf(node, "style"))) return false;
     const std::string_view name = LocalNameOf(node);
-    if (IsHidden(node, name)) return false;
+    const bool descend = EnterElement(node, name, style);
+    if (descend) styleStack_.push_back(style);
+    return descend;
+  }
+
+  bool EnterElement(myhtml_tree_node_t* node, std::string_view name, const ComputedStyle& style) {
     if (name == "details" && FindAttribute(node, "open") == nullptr) {
       // A closed <details> shows its summary only.
       for (myhtml_tree_node_t* child = node->child; child != nullptr; child = child->next) {
         if (IsHtmlTag(child, MyHTML_TAG_SUMMARY)) {
           RequestBreak(2);
-          Text(std::string(Trim(CharacterDataOfDescendants(child))));
+          Text(std::string(Trim(CharacterDataOfDescendants(child))), CssWhiteSpace::kNormal);
           RequestBreak(2);
           break;
         }
@@ -379,7 +403,7 @@ class MarkdownWriter {
       return false;
     } else if (name == "img") {
       const std::string_view source = AttributeValueOf(node, "src");
-      if (!source.empty()) {
+      if (!source.empty() && style.visible()) {
         Flush();
         Target() += "![" + EscapeBrackets(Trim(AttributeValueOf(node, "alt"))) + "](" +
                     LinkTarget(ResolveUrl(baseUrl_, Trim(source))) + ")";
@@ -420,6 +444,7 @@ class MarkdownWriter {
     } else if (name == "blockquote") {
       if (cellOpen) return true;
       RequestBreak(2);
+      EmitPendingBreak();  // the blank line before the quote is not part of it
       containers_.push_back({"> ", true, false});
     } else if (name == "table") {
       if (cellOpen) {
@@ -463,11 +488,12 @@ class MarkdownWriter {
         RequestBreak(2);
       }
     }
-    return true;
+    return style.children != ChildBoxes::kNone;
   }
 
   void Exit(myhtml_tree_node_t* node) {
     if (NodeTypeOf(node) != kElementNode) return;
+    styleStack_.pop_back();
     const std::string_view name = LocalNameOf(node);
     const bool cellOpen = InCell();
     if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
@@ -525,6 +551,8 @@ class MarkdownWriter {
   }
 
   std::string_view baseUrl_;
+  const PageStyles* styles_;
+  std::vector<ComputedStyle> styleStack_;  // of the elements entered, the asked one first
   std::string out_;
   size_t lineStart_ = 0;  // where the current line's content begins in out_, after its prefix
   int pendingBreak_ = 0;  // 1: a line break, 2: a blank line, before the next content
@@ -613,7 +641,8 @@ std::string ResolveUrl(std::string_view base, std::string_view href) {
 
 std::string ElementMarkdown(const HtmlNode& element, std::string_view baseUrl) {
   if (element.node == nullptr) return {};
-  return MarkdownWriter(baseUrl).Write(element.node);
+  const PageStyles* styles = element.tree != nullptr ? &element.tree->Styles() : nullptr;
+  return MarkdownWriter(baseUrl, styles).Write(element.node);
 }
 
 std::string PageMarkdown(std::string_view utf8Page, std::string_view selector, std::string_view baseUrl) {
