@@ -30,11 +30,11 @@ const std::vector<ExitCodeRow>& ExitCodeTable() {
       {0, "every address gave its article (or was skipped as already saved)"},
       {1, "a page has no element matching the selector"},
       {2, "usage error: bad option or unreadable address source; nothing was fetched"},
-      {3, "an address line holds a NUL byte, is longer than 64 KiB or is not UTF-8"},
+      {3, "an address line holds a NUL byte, is longer than 64 KiB or is not UTF-8, or is no http(s) address"},
       {4, "the server answered with an HTTP status of 400 or more"},
       {5, "a body broke off or was cut at a bound, or a page was too large to read whole"},
       {6, "no response: unknown host, refused or reset connection, timeout, TLS or proxy failure"},
-      {7, "an article could not be saved"},
+      {7, "an article or the cookie jar could not be saved, or the -o folder is unusable"},
   };
   return table;
 }

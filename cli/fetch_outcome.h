@@ -12,11 +12,11 @@ enum class FetchFailure {
   kNone = 0,
   kNoArticle = 1,   // the page came but has no element matching the selector
   kUsage = 2,       // the command line or an address source is unusable; nothing fetched
-  kBadAddress = 3,  // an address line with a NUL, over 64 KiB, not UTF-8, or not http/https
+  kBadAddress = 3,  // an address line with a NUL, over 64 KiB, not UTF-8, or no http(s) address
   kHttpStatus = 4,  // the server answered with a status of 400 or more
   kCutBody = 5,     // the body broke off or was cut at a bound, or the page was too large to read whole
   kNetwork = 6,     // no response: unknown host, refused, reset, timed out, TLS, proxy
-  kNotSaved = 7,    // the article could not be saved
+  kNotSaved = 7,    // an article or the cookie jar could not be saved, or the -o folder is unusable
 };
 
 struct ExitCodeRow {

@@ -1,65 +1,27 @@
-// Runs the built quireon-fetch as a subprocess against pages served on 127.0.0.1.
+// Runs the built quireon-fetch as a subprocess against pages served on 127.0.0.1 by
+// fetch_test_server.py.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "base/code_page.h"
-#include "net/web_request.h"
-#include "cli/page_fetch.h"
 
 namespace {
 
 using ::testing::HasSubstr;
-
-// Serves the site folder; /echo answers with an article listing the request it got (also when
-// reached through it as a proxy), /redirect sends to the GBK page, /slow answers after 3 s.
-constexpr const char* kServerScript = R"py(
-import html, http.server, sys, time
-root = sys.argv[1]
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def __init__(self, *args, **kwargs):
-        super().__init__(*args, directory=root, **kwargs)
-    def log_message(self, *args):
-        pass
-    def echo(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        lines = [self.command + " " + self.path]
-        lines += [name + ": " + value for name, value in self.headers.items()]
-        lines.append("body=" + self.rfile.read(length).decode("latin-1"))
-        page = ("<html><head><title>echo</title></head><body><div id=artContent>"
-                + "<br>".join(html.escape(line) for line in lines) + "</div></body></html>")
-        data = page.encode("latin-1")
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-    def do_GET(self):
-        if self.path.startswith("http://") or self.path.startswith("/echo"):
-            return self.echo()
-        if self.path == "/redirect":
-            self.send_response(302)
-            self.send_header("Location", "/gbk.html")
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-            return
-        if self.path == "/slow":
-            time.sleep(3)
-        return super().do_GET()
-    do_POST = do_PUT = echo
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
-print(server.server_address[1], flush=True)
-server.serve_forever()
-)py";
+using ::testing::Not;
 
 // Nothing listens on port 1 of the loopback address.
 constexpr const char* kRefusedUrl = "http://127.0.0.1:1/";
@@ -79,10 +41,13 @@ const Page kPages[] = {
                     "<body><div id=\"artContent\">a\"b\\c\x01中\x1f</div></body></html>"},
     {"slash.html", "<html><head><title>a/b\\c</title></head><body><div id=\"artContent\">x</div>"
                    "</body></html>"},
+    {"hostile.html", "<html><head><meta charset=\"utf-8\"><title>T\x1b]0;owned\x07</title></head><body>"
+                     "<div id=\"artContent\">a\x1b[2Jb\x9b\xc2\x9b<pre>\tc\fd</pre></div><div class=other>other</div>"
+                     "</body></html>"},
 };
 
-const QByteArray kGbkRecord = "中文标题\n第一行\n第二行\n\n";
-const QByteArray kUtf8Record = "UTF-8 页面 😀\n€ 和 😀\n\n";
+const QByteArray kGbkRecord = "中文标题\n第一行\n第二行\n\f\n";
+const QByteArray kUtf8Record = "UTF-8 页面 😀\n€ 和 😀\n\f\n";
 
 struct CommandRun {
   int exitCode = -1;
@@ -107,7 +72,7 @@ class FetchCommand : public ::testing::Test {
     }
     server_ = new QProcess();
     server_->setStandardErrorFile(QProcess::nullDevice());
-    server_->start("/usr/bin/python3", {"-c", kServerScript, site_->path()});
+    server_->start("/usr/bin/python3", {QUIREON_FETCH_SERVER, site_->path()});
     ASSERT_TRUE(server_->waitForStarted(10000));
     while (!server_->canReadLine()) ASSERT_TRUE(server_->waitForReadyRead(10000)) << "server gave no port";
     port_ = server_->readLine().trimmed().toInt();
@@ -125,7 +90,7 @@ class FetchCommand : public ::testing::Test {
     site_ = nullptr;
   }
 
-  static QString Url(const char* path) { return QString("http://127.0.0.1:%1/%2").arg(port_).arg(path); }
+  static QString Url(const QString& path) { return QString("http://127.0.0.1:%1/%2").arg(port_).arg(path); }
 
   static CommandRun Fetch(const QStringList& arguments, const QByteArray& input = {}) {
     QProcess process;
@@ -134,7 +99,7 @@ class FetchCommand : public ::testing::Test {
     if (!process.waitForStarted(10000)) return run;
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(120000)) {
       process.kill();
       process.waitForFinished();
       return run;
@@ -157,13 +122,24 @@ class FetchCommand : public ::testing::Test {
     return records;
   }
 
+  // The article text the server's /most page gives: the most requests in flight for key.
+  static int MostInFlight(const QString& key) {
+    const QList<QJsonObject> records = JsonRecords(Fetch({"--json", Url("most/" + key)}).out);
+    return records.size() == 1 ? records[0]["text"].toString().toInt() : -1;
+  }
+
+  static QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+  }
+
   static inline QCoreApplication* application_ = nullptr;
   static inline QTemporaryDir* site_ = nullptr;
   static inline QProcess* server_ = nullptr;
   static inline int port_ = 0;
 };
 
-TEST_F(FetchCommand, PrintsEachArticleInOrderAsUtf8) {
+TEST_F(FetchCommand, PrintsEachArticleAsUtf8RecordsEndingInAFormFeedLine) {
   const CommandRun run = Fetch({Url("gbk.html"), Url("utf8.html")});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, kGbkRecord + kUtf8Record);
@@ -171,66 +147,188 @@ TEST_F(FetchCommand, PrintsEachArticleInOrderAsUtf8) {
 
   const CommandRun crlf = Fetch({"--crlf", Url("gbk.html")});
   EXPECT_EQ(crlf.exitCode, 0);
-  EXPECT_EQ(crlf.out, "中文标题\r\n第一行\r\n第二行\r\n\r\n");
+  EXPECT_EQ(crlf.out, "中文标题\r\n第一行\r\n第二行\r\n\f\r\n");
+
+  // Pipes get every byte but the form feed, which would pass for a separator.
+  const CommandRun hostile = Fetch({Url("hostile.html")});
+  EXPECT_EQ(hostile.out, "T\x1b]0;owned\x07\na\x1b[2Jb\xef\xbf\xbd\xc2\x9b\n\tc\xe2\x90\x8c" "d\n\f\n");
 }
 
-TEST_F(FetchCommand, FailuresGoToStandardErrorAndTheRestIsStillPrinted) {
-  const CommandRun run = Fetch({Url("gbk.html"), kRefusedUrl, Url("plain.html"), Url("utf8.html")});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, kGbkRecord + kUtf8Record);
-  const QList<QByteArray> messages = run.err.trimmed().split('\n');
-  ASSERT_EQ(messages.size(), 2) << run.err.constData();
-  EXPECT_THAT(messages[0].toStdString(), HasSubstr(std::string("quireon-fetch: ") + kRefusedUrl + ": 71"));
-  EXPECT_THAT(messages[1].toStdString(), HasSubstr(Url("plain.html").toStdString() + ": the page has no element"));
+TEST_F(FetchCommand, EachOutcomeHasItsExitCodeAndAMessageNamingTheCause) {
+  struct Case { QString url; int exitCode; const char* message; };
+  const Case cases[] = {
+      {Url("gbk.html"), 0, ""},
+      {Url("plain.html"), 1, "no element matching the selector"},
+      {Url("status/404"), 4, "answered 404"},
+      {Url("cut"), 5, "incomplete"},
+      {kRefusedUrl, 6, "127.0.0.1:1"},
+      {"http://quireon.invalid/a.html", 6, "quireon.invalid"},
+      {"ftp://127.0.0.1/", 3, "not a usable http or https address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url.toStdString());
+    const CommandRun run = Fetch({"--timeout", "5", c.url});
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.out, "");  // nothing that is not a whole article passes for one
+      EXPECT_THAT(run.err.toStdString(), HasSubstr("quireon-fetch: " + c.url.toStdString() + ": "));
+      EXPECT_THAT(run.err.toStdString(), HasSubstr(c.message));
+      EXPECT_EQ(run.err.count('\n'), 1);
+    }
+  }
+  // A batch exits with the highest code, and prints what did succeed.
+  const CommandRun batch = Fetch({Url("plain.html"), kRefusedUrl, Url("gbk.html"), Url("status/503")});
+  EXPECT_EQ(batch.exitCode, 6);
+  EXPECT_EQ(batch.out, kGbkRecord);
+  EXPECT_EQ(batch.err.count('\n'), 3);
 }
 
-TEST_F(FetchCommand, JsonLinesEscapeTextAndNameTheCharset) {
-  const QStringList addresses = {Url("gbk.html"), Url("utf8.html"), Url("plain.html"), Url("escape.html"), kRefusedUrl};
-  const CommandRun run = Fetch(QStringList{"--json"} + addresses);
-  EXPECT_EQ(run.exitCode, 1);
+TEST_F(FetchCommand, JsonLinesHaveTheDocumentedKeysInOrder) {
+  QTemporaryDir folder;
+  const QStringList addresses = {Url("gbk.html"), Url("utf8.html"), Url("plain.html"), Url("escape.html"),
+                                 kRefusedUrl, Url("status/404")};
+  const CommandRun run = Fetch(QStringList{"--json", "-o", folder.path()} + addresses);
+  EXPECT_EQ(run.exitCode, 6);
   for (const QByteArray& line : run.out.chopped(1).split('\n')) {
     for (char byte : line) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << line.constData();
   }
   EXPECT_THAT(run.out.toStdString(), HasSubstr(R"(He said \"hi\" \\ 引号)"));
   EXPECT_THAT(run.out.toStdString(), HasSubstr(R"(\u0001中\u001f)"));
 
-  struct Want { bool ok; const char* status; const char* title; const char* text; const char* charset; };
+  struct Want { bool ok; int httpStatus; const char* title; const char* text; const char* charset; const char* kind; };
   const Want wants[] = {
-      {true, "200 OK", "中文标题", "第一行\r\n第二行", "GBK"},
-      {true, "200 OK", "UTF-8 页面 😀", "€ 和 😀", "UTF-8"},
-      {false, "200 OK", "没有文章", "", "GBK"},
-      {true, "200 OK", "He said \"hi\" \\ 引号", "a\"b\\c\x01中\x1f", "UTF-8"},
-      {false, nullptr, "", "", ""},
+      {true, 200, "中文标题", "第一行\n第二行", "GBK", nullptr},
+      {true, 200, "UTF-8 页面 😀", "€ 和 😀", "UTF-8", nullptr},
+      {false, 200, "没有文章", "", "GBK", "no_article"},
+      {true, 200, "He said \"hi\" \\ 引号", "a\"b\\c\x01中\x1f", "UTF-8", nullptr},
+      {false, 0, "", "", "", "network"},
+      {false, 404, "status", "code 404", "UTF-8", "http_status"},
   };
+  const QList<QByteArray> lines = run.out.chopped(1).split('\n');
   const QList<QJsonObject> records = JsonRecords(run.out);
   ASSERT_EQ(records.size(), std::size(wants));
   for (qsizetype i = 0; i < records.size(); ++i) {
     const QJsonObject& record = records[i];
     const Want& want = wants[i];
     SCOPED_TRACE(addresses[i].toStdString());
-    EXPECT_EQ(record.size(), 6);
-    EXPECT_EQ(record["url"].toString(), addresses[i]);
-    EXPECT_EQ(record["ok"].toBool(/*defaultValue=*/!want.ok), want.ok);
-    const QString status = record["status"].toString();
-    if (want.status != nullptr) {
-      EXPECT_EQ(status, want.status);
-    } else {
-      EXPECT_TRUE(IsWebRequestFailure(Utf8ToText(status.toStdString()))) << status.toStdString();
+    // The keys in their documented order, "file" only for saved articles.
+    QStringList keys = {"url", "final_url", "ok", "http_status", "status", "charset", "title", "text"};
+    if (want.ok) keys << "file";
+    keys << QStringList{"bytes", "complete", "error"};
+    qsizetype position = 0;
+    for (const QString& key : keys) {
+      const qsizetype found = lines[i].indexOf("\"" + key.toUtf8() + "\":", position);
+      EXPECT_GT(found, position - 1) << key.toStdString();
+      position = found;
     }
+    EXPECT_EQ(record.size(), keys.size());
+
+    EXPECT_EQ(record["url"].toString(), addresses[i]);
+    EXPECT_EQ(record["ok"].toBool(!want.ok), want.ok);
+    EXPECT_TRUE(record["http_status"].isDouble());
+    EXPECT_EQ(record["http_status"].toInt(), want.httpStatus);
+    EXPECT_TRUE(record["bytes"].isDouble());
+    EXPECT_EQ(record["complete"].toBool(), want.httpStatus != 0);
     EXPECT_EQ(record["title"].toString(), QString::fromUtf8(want.title));
     EXPECT_EQ(record["text"].toString(), QString::fromUtf8(want.text));
     EXPECT_EQ(record["charset"].toString(), want.charset);
+    if (want.ok) {
+      EXPECT_TRUE(record["error"].isNull());
+      EXPECT_EQ(record["final_url"].toString(), addresses[i]);
+      EXPECT_TRUE(QFile::exists(record["file"].toString()));
+    } else {
+      const QJsonObject error = record["error"].toObject();
+      EXPECT_EQ(error["kind"].toString(), want.kind);
+      EXPECT_FALSE(error["message"].toString().isEmpty());
+      EXPECT_TRUE(error["exit_code"].isDouble());
+    }
   }
+  // The routine's own code and message stay beside the English one.
+  const QJsonObject refused = records[4]["error"].toObject();
+  EXPECT_EQ(refused["code"].toInt(), 711);
+  EXPECT_EQ(refused["code_message"].toString(), QString::fromUtf8("711 发送请求失败!"));
+  EXPECT_EQ(refused["exit_code"].toInt(), 6);
 }
 
-TEST_F(FetchCommand, ReadsAddressesFromStandardInput) {
-  const QByteArray input = "  " + Url("gbk.html").toUtf8() + "  \n\n" + Url("utf8.html").toUtf8() + "\r\n";
-  const CommandRun run = Fetch({"-"}, input);
+TEST_F(FetchCommand, AddressesFromArgumentsStandardInputAndFilesWithCommentsAndBadLines) {
+  QTemporaryDir folder;
+  QFile list(folder.filePath("list.txt"));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("# my list\n\n" + Url("escape.html").toUtf8() + "\n   # indented comment\n" + Url("slash.html").toUtf8());
+  list.close();
+
+  const QByteArray longLine(70 * 1024, 'a');
+  const QByteArray input = "  " + Url("utf8.html").toUtf8() + "  \r\n#" + Url("plain.html").toUtf8() + "\n\n" +
+                           QByteArray("http://127.0.0.1/with\0nul\n", 26) + longLine + "\n" + Url("gbk.html").toUtf8();
+  const CommandRun run = Fetch({"--json", "-i", list.fileName(), Url("gbk.html"), "-"}, QByteArray(input.constData(), input.size()));
+  EXPECT_EQ(run.exitCode, 3);
+  const QList<QJsonObject> records = JsonRecords(run.out);
+  ASSERT_EQ(records.size(), 7);
+  const QString want[] = {Url("gbk.html"), Url("utf8.html"), "", "", Url("gbk.html"), Url("escape.html"), Url("slash.html")};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    if (want[i].isEmpty()) {
+      EXPECT_EQ(records[i]["error"].toObject()["kind"].toString(), "bad_address");
+      EXPECT_LT(records[i]["url"].toString().size(), 300);
+    } else {
+      EXPECT_EQ(records[i]["url"].toString(), want[i]);
+      EXPECT_TRUE(records[i]["ok"].toBool());
+    }
+  }
+  EXPECT_THAT(run.err.toStdString(), HasSubstr("NUL"));
+  EXPECT_THAT(run.err.toStdString(), HasSubstr("64 KiB"));
+
+  const CommandRun missing = Fetch({"-i", folder.filePath("absent.txt"), Url("gbk.html")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.out, "");
+}
+
+TEST_F(FetchCommand, ParallelTransfersPrintInInputOrder) {
+  const QStringList addresses = {Url("delay/a?ms=800"), Url("delay/b?ms=0"), Url("delay/c?ms=400"), Url("delay/d?ms=0"),
+                                 Url("delay/e?ms=0")};
+  QElapsedTimer timer;
+  timer.start();
+  const CommandRun run = Fetch(QStringList{"-P", "4", "--per-host", "4"} + addresses);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, kGbkRecord + kUtf8Record);
+  QByteArray titles;
+  for (const QByteArray& record : run.out.split('\f')) {
+    if (record.trimmed().isEmpty()) continue;
+    titles += record.trimmed().split('\n').first();
+  }
+  EXPECT_EQ(titles, "abcde");
 }
 
-TEST_F(FetchCommand, WritesFilesNamedSafelyWithoutOverwriting) {
+TEST_F(FetchCommand, AtMostPerHostTransfersAtOnce) {
+  QStringList addresses;
+  for (int i = 0; i < 6; ++i) addresses << Url("count/two?ms=300");
+  EXPECT_EQ(Fetch(QStringList{"-P", "6"} + addresses).exitCode, 0);
+  const int most = MostInFlight("two");
+  EXPECT_GE(most, 1);
+  EXPECT_LE(most, 2);  // the default per host
+
+  addresses.replaceInStrings("count/two", "count/one");
+  EXPECT_EQ(Fetch(QStringList{"-P", "6", "--per-host", "1"} + addresses).exitCode, 0);
+  EXPECT_EQ(MostInFlight("one"), 1);
+}
+
+TEST_F(FetchCommand, RetriesWaitForRetryAfter) {
+  QElapsedTimer timer;
+  timer.start();
+  const CommandRun run = Fetch({"--json", "--retry", "3", Url("flaky/a")});
+  EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+  EXPECT_GE(timer.elapsed(), 1900);  // two waits of Retry-After: 1
+  const QList<QJsonObject> records = JsonRecords(run.out);
+  ASSERT_EQ(records.size(), 1);
+  EXPECT_EQ(records[0]["text"].toString(), "try 3");
+
+  const CommandRun once = Fetch({"--retry", "1", Url("flaky/b")});
+  EXPECT_EQ(once.exitCode, 4);
+  EXPECT_THAT(once.err.toStdString(), HasSubstr("503"));
+}
+
+TEST_F(FetchCommand, SavedFolderIsSkippedOnReRunAndReplacedWithOverwrite) {
   QTemporaryDir output;
   const QString directory = output.filePath("new/articles");
   ASSERT_TRUE(QDir().mkpath(directory));
@@ -239,54 +337,114 @@ TEST_F(FetchCommand, WritesFilesNamedSafelyWithoutOverwriting) {
   existing.write("keep");
   existing.close();
 
-  const CommandRun run = Fetch({"-o", output.filePath("new/articles"), Url("slash.html"), Url("slash.html"), Url("gbk.html")});
-  EXPECT_EQ(run.exitCode, 0) << run.err.constData();
-
-  auto contents = [&directory](const char* name) {
-    QFile file(directory + "/" + QString::fromUtf8(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-  };
-  EXPECT_EQ(contents("a_b_c.txt"), "keep");
-  EXPECT_EQ(contents("a_b_c (2).txt"), "a/b\\c\nx\n");
-  EXPECT_EQ(contents("a_b_c (3).txt"), "a/b\\c\nx\n");
-  EXPECT_EQ(contents("中文标题.txt"), "中文标题\n第一行\n第二行\n");
+  const QStringList addresses = {Url("slash.html"), Url("slash.html?again"), Url("gbk.html")};
+  const CommandRun first = Fetch(QStringList{"-o", directory} + addresses);
+  EXPECT_EQ(first.exitCode, 0) << first.err.constData();
+  EXPECT_EQ(Contents(directory + "/a_b_c.txt"), "keep");
+  EXPECT_EQ(Contents(directory + "/a_b_c (2).txt"), "a/b\\c\nx\n");
+  EXPECT_EQ(Contents(directory + "/a_b_c (3).txt"), "a/b\\c\nx\n");
+  EXPECT_EQ(Contents(directory + "/中文标题.txt"), "中文标题\n第一行\n第二行\n");
   EXPECT_EQ(QDir(directory).entryList(QDir::Files).size(), 4);
 
-  const QString fresh = output.filePath("fresh/sub");  // created on demand
-  EXPECT_EQ(Fetch({"-o", fresh, Url("gbk.html")}).exitCode, 0);
-  EXPECT_TRUE(QFile::exists(fresh + "/中文标题.txt"));
+  const CommandRun again = Fetch(QStringList{"-o", directory} + addresses);
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.out, "");
+  EXPECT_THAT(again.err.toStdString(), HasSubstr("skipped 3"));
+  EXPECT_EQ(QDir(directory).entryList(QDir::Files).size(), 4);
+
+  QFile changed(directory + "/中文标题.txt");
+  ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+  changed.write("changed");
+  changed.close();
+  const CommandRun overwrite = Fetch({"-o", directory, "--overwrite", Url("gbk.html")});
+  EXPECT_EQ(overwrite.exitCode, 0);
+  EXPECT_EQ(Contents(directory + "/中文标题.txt"), "中文标题\n第一行\n第二行\n");
+  EXPECT_EQ(QDir(directory).entryList(QDir::Files).size(), 4);
+
+  // A file removed by hand is fetched again; templates and Markdown files.
+  const QString named = output.filePath("named");
+  EXPECT_EQ(Fetch({"-o", named, "--name", "{n}-{host}-{id}", "--format", "markdown", Url("gbk.html"), Url("utf8.html")}).exitCode, 0);
+  EXPECT_EQ(Contents(named + "/1-127.0.0.1-gbk.md"), "# 中文标题\n\n第一行\\\n第二行\n");
+  EXPECT_TRUE(QFile::exists(named + "/2-127.0.0.1-utf8.md"));
+  ASSERT_TRUE(QFile::remove(named + "/2-127.0.0.1-utf8.md"));
+  EXPECT_EQ(Fetch({"-o", named, "--name", "{n}-{host}-{id}", "--format", "markdown", Url("gbk.html"), Url("utf8.html")}).exitCode, 0);
+  EXPECT_TRUE(QFile::exists(named + "/2-127.0.0.1-utf8.md"));
+}
+
+TEST_F(FetchCommand, UnusableFolderIsOneErrorBeforeAnyRequest) {
+  QTemporaryDir output;
+  QFile file(output.filePath("a-file"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  for (const QString& directory : {file.fileName(), file.fileName() + "/below"}) {
+    SCOPED_TRACE(directory.toStdString());
+    const CommandRun run = Fetch({"--json", "-o", directory, Url("count/unwritable"), Url("count/unwritable")});
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.count('\n'), 1);
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(file.fileName().toStdString()));
+  }
+  EXPECT_EQ(MostInFlight("unwritable"), 0);
+}
+
+TEST_F(FetchCommand, AnInterruptedRunLeavesNoPartialFile) {
+  const QByteArray whole = Fetch({Url("big?mb=2")}).out;
+  ASSERT_GT(whole.size(), 2000000);
+  for (const int delay : {200, 600, 1200, 2500}) {
+    SCOPED_TRACE(delay);
+    QTemporaryDir output;
+    QProcess process;
+    process.start(QUIREON_FETCH_BINARY, {"-o", output.path(), Url("big?mb=2"), Url("big?mb=2&second")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QThread::msleep(delay);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    for (const QString& name : QDir(output.path()).entryList(QDir::Files | QDir::Hidden)) {
+      if (name == ".quireon-fetch.manifest") continue;
+      EXPECT_TRUE(name == "big.txt" || name == "big (2).txt") << name.toStdString();
+      EXPECT_EQ(Contents(output.filePath(name)) + "\f\n", whole);
+    }
+  }
 }
 
 TEST_F(FetchCommand, RequestOptionsReachTheServer) {
+  QTemporaryDir folder;
+  QFile cookies(folder.filePath("cookies.txt"));
+  ASSERT_TRUE(cookies.open(QIODevice::WriteOnly));
+  cookies.write("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tfromfile\t1\n"
+                "other.test\tFALSE\t/\tFALSE\t0\tforeign\t2\n127.0.0.1\tFALSE\t/private\tFALSE\t0\tdeep\t3\n");
+  cookies.close();
   const QString proxy = QString("127.0.0.1:%1").arg(port_);
-  struct Case { QStringList arguments; const char* status; bool ok; std::vector<std::string> lines; };
+  struct Case { QStringList arguments; int status; int exitCode; std::vector<std::string> lines; };
   const Case cases[] = {
-      {{"-X", "put", "--data", "值=1", Url("echo")}, "200 OK", true, {"PUT /echo", "body=值=1"}},
-      {{"--data", "a=1", Url("echo")}, "200 OK", true,
-       {"POST /echo", "Content-Type: application/x-www-form-urlencoded", "body=a=1"}},
-      {{"-H", "X-Note: yes", "--header", "X-Other: 2", "--cookie", "k=v", Url("echo")}, "200 OK", true,
+      {{"-X", "put", "--data", "值=1", Url("echo")}, 200, 0, {"PUT /echo", "body=值=1"}},
+      {{"--data", "a=1", Url("echo")}, 200, 0, {"POST /echo", "Content-Type: application/x-www-form-urlencoded", "body=a=1"}},
+      {{"-H", "X-Note: yes", "--header", "X-Other: 2", "-b", "k=v", Url("echo")}, 200, 0,
        {"GET /echo", "X-Note: yes", "X-Other: 2", "Cookie: k=v"}},
-      {{"--user", "u:p:w", Url("echo")}, "200 OK", true, {"Authorization: Basic dTpwOnc="}},
-      {{"--proxy", proxy, "--proxy-user", "pu:pp", "http://quireon.invalid/echo"}, "200 OK", true,
+      {{"-A", "tester/1.0", "--compressed", Url("echo")}, 200, 0, {"User-Agent: tester/1.0", "Accept-Encoding: gzip, br, zstd"}},
+      {{"-b", cookies.fileName(), Url("echo")}, 200, 0, {"Cookie: fromfile=1"}},
+      {{"--user", "u:p:w", Url("echo")}, 200, 0, {"Authorization: Basic dTpwOnc="}},
+      {{"--proxy", proxy, "--proxy-user", "pu:pp", "http://quireon.invalid/echo"}, 200, 0,
        {"GET http://quireon.invalid/echo", "Proxy-Authorization: Basic cHU6cHA="}},
-      {{Url("redirect")}, "200 OK", true, {"第一行"}},
-      {{"--no-redirect", Url("redirect")}, "302 Found", false, {}},
-      {{"--timeout", "1", Url("slow")}, "712 服务器未响应!", false, {}},
+      {{Url("redirect")}, 200, 0, {"第一行"}},
+      {{"--no-redirect", Url("redirect")}, 302, 1, {}},
+      {{"--selector", "p", Url("plain.html")}, 200, 0, {"别的"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
     const CommandRun run = Fetch(QStringList{"--json"} + c.arguments);
-    EXPECT_EQ(run.exitCode, c.ok ? 0 : 1);
+    EXPECT_EQ(run.exitCode, c.exitCode);
     const QList<QJsonObject> records = JsonRecords(run.out);
     ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records[0]["status"].toString(), QString::fromUtf8(c.status));
-    EXPECT_EQ(records[0]["ok"].toBool(), c.ok);
-    const QStringList lines = records[0]["text"].toString().split("\r\n");
-    for (const std::string& line : c.lines) EXPECT_TRUE(lines.contains(QString::fromStdString(line))) << line;
+    EXPECT_EQ(records[0]["http_status"].toInt(), c.status);
+    const QStringList lines = records[0]["text"].toString().split("\n");
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(lines.contains(QString::fromStdString(line))) << line << " in " << run.out.toStdString();
+    }
   }
 }
 
-TEST_F(FetchCommand, UsageErrorsHelpAndVersion) {
+TEST_F(FetchCommand, UsageErrorsAreOneLineHelpAndVersion) {
   const QStringList usageErrors[] = {
       {},
       {"--bogus", Url("gbk.html")},
@@ -294,6 +452,17 @@ TEST_F(FetchCommand, UsageErrorsHelpAndVersion) {
       {"--timeout", "soon", Url("gbk.html")},
       {"--timeout", "0", Url("gbk.html")},
       {"--user", "nocolon", Url("gbk.html")},
+      {"-H", "NoColon", Url("gbk.html")},
+      {"-H", "X-A: 1\r\nX-B: 2", Url("gbk.html")},
+      {"-b", "a=1\nb=2", Url("gbk.html")},
+      {"-A", "agent\r\nX-Evil: 1", Url("gbk.html")},
+      {"--format", "xml", Url("gbk.html")},
+      {"--json", "--format", "text", Url("gbk.html")},
+      {"-P", "0", Url("gbk.html")},
+      {"--retry", "many", Url("gbk.html")},
+      {"--delay", "-1", Url("gbk.html")},
+      {"--overwrite", "--skip-existing", Url("gbk.html")},
+      {"-b", "/nonexistent/cookies", Url("gbk.html")},
       {"--json"},
   };
   for (const QStringList& arguments : usageErrors) {
@@ -301,14 +470,48 @@ TEST_F(FetchCommand, UsageErrorsHelpAndVersion) {
     const CommandRun run = Fetch(arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err.toStdString(), HasSubstr("Usage:"));
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("--help"));
   }
   const CommandRun help = Fetch({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_THAT(help.out.toStdString(), HasSubstr("--no-redirect"));
-  const CommandRun version = Fetch({"--version"});
-  EXPECT_EQ(version.exitCode, 0);
-  EXPECT_THAT(version.out.toStdString(), HasSubstr("quireon-fetch "));
+  EXPECT_THAT(help.out.toStdString(), HasSubstr("Exit status"));
+  for (const char* option : {"--version", "-V"}) {
+    const CommandRun version = Fetch({option});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_THAT(version.out.toStdString(), HasSubstr("quireon-fetch "));
+  }
+}
+
+// On a terminal (a pseudo-terminal made by Python's pty module) control characters are shown,
+// never sent raw.
+TEST_F(FetchCommand, ControlCharactersReachATerminalVisibly) {
+  const char* script = R"py(
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)
+)py";
+  QProcess process;
+  process.start("/usr/bin/python3", {"-c", script, QUIREON_FETCH_BINARY, Url("hostile.html")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QByteArray out = process.readAllStandardOutput();
+  EXPECT_THAT(out.toStdString(), HasSubstr("T^[]0;owned^G"));
+  EXPECT_THAT(out.toStdString(), HasSubstr("a^[[2Jb\xef\xbf\xbd\xef\xbf\xbd"));
+  EXPECT_THAT(out.toStdString(), HasSubstr("\tc\xe2\x90\x8c" "d"));
+  EXPECT_FALSE(out.contains('\x1b')) << out.toStdString();
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def send_page(self, data, status=200, headers=()):
+    def send_page(self, data, status=200, headers=(), content_type="text/html; charset=utf-8"):
         self.send_response(status)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(data)))
         for name, value in headers:
             self.send_header(name, value)
@@ -50,7 +50,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         lines.append("body=" + self.rfile.read(length).decode("latin-1"))
         page = ("<html><head><title>echo</title></head><body><div id=artContent>"
                 + "<br>".join(html.escape(line) for line in lines) + "</div></body></html>")
-        self.send_page(page.encode("latin-1"))
+        # The bytes as they came, read in the site's default encoding.
+        self.send_page(page.encode("latin-1"), content_type="text/html")
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
