@@ -1,5 +1,6 @@
 #include "cli/page_fetch.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "base/bytes.h"
@@ -81,8 +82,20 @@ PageFetch FetchPage(const std::string& url, const RequestSettings& settings, con
     return page;
   }
   page.httpStatus = LeadingNumber(headers.substr(headers.find(' ') == std::string::npos ? 0 : headers.find(' ') + 1));
-  page.complete = true;
   page.bytes = body.size();
+  // The routine reports a body that broke off with the status text: compare with what the
+  // headers announced (when the body was sent as it is).
+  const std::string announced = HeaderValue(headers, "Content-Length");
+  page.complete = true;
+  if (!announced.empty() && HeaderValue(headers, "Content-Encoding").empty()) {
+    page.bytesExpected = std::atoll(announced.c_str());
+    if (page.bytes < page.bytesExpected) {
+      page.complete = false;
+      page.cutReason = "the connection broke off";
+      page.failureCode = 713;
+      page.failureMessage = "713 读取数据失败!";
+    }
+  }
   page.finalUrl = url;
   page.retryAfter = HeaderValue(headers, "Retry-After");
   page.charset = Utf8(PageCharset(body, responseHeaders));
