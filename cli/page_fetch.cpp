@@ -1,37 +1,26 @@
 #include "cli/page_fetch.h"
 
-#include <cstdlib>
 #include <ctime>
 
-#include "base/bytes.h"
+#include "article/article_fetch.h"
 #include "base/code_page.h"
 #include "cli/cookie_file.h"
 #include "cli/url_parts.h"
-#include "html/html_document.h"
 #include "html/html_markdown.h"
-#include "net/page_decoder.h"
-#include "net/web_request.h"
+#include "net/http_request.h"
 
 namespace {
 
-std::string Utf8(const Text& text) { return TextToUtf8(text); }
-
-// CR LF pairs become LF; a lone CR stays.
-std::string WithLfBreaks(std::string text) {
-  std::string result;
-  result.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    result += text[i];
+const char* CutReason(BodyCut cut) {
+  switch (cut) {
+    case BodyCut::kNone: return "";
+    case BodyCut::kSizeBound: return "size bound";
+    case BodyCut::kDeadline: return "timed out";
+    case BodyCut::kBrokenOff: return "the connection broke off";
+    case BodyCut::kCancelled: return "cancelled";
+    case BodyCut::kDecompressionBound: return "decompression bound";
   }
-  return result;
-}
-
-int LeadingNumber(std::string_view text) {
-  int number = 0;
-  size_t i = 0;
-  for (; i < text.size() && i < 3 && text[i] >= '0' && text[i] <= '9'; ++i) number = number * 10 + (text[i] - '0');
-  return i == 3 ? number : 0;
+  return "";
 }
 
 // The value of the named header in a raw header block, or empty.
@@ -56,56 +45,57 @@ std::string HeaderValue(std::string_view headers, std::string_view name) {
 }  // namespace
 
 PageFetch FetchPage(const std::string& url, const RequestSettings& settings, const PageFetchWanted& wanted) {
+  HttpRequestSettings request;
+  request.url = Utf8ToText(url);
+  request.method = settings.method;
+  request.postText = settings.postText;
+  request.cookies = settings.cookies;
+  if (!settings.cookieFile.empty()) {
+    request.cookies = Utf8ToText(CookiesForUrl(settings.cookieFile, url, static_cast<long long>(std::time(nullptr))));
+  }
+  request.requestHeaders = settings.requestHeaders;
+  request.forbidRedirect = settings.forbidRedirect;
+  request.userName = settings.userName;
+  request.password = settings.password;
+  request.proxy = settings.proxy;
+  request.proxyUserName = settings.proxyUserName;
+  request.proxyPassword = settings.proxyPassword;
+  request.timeoutSeconds = settings.timeoutSeconds;
+  request.headerTrace = wanted.headerTrace;
+  request.collectCookieJar = wanted.cookieJar;
+  TransferProgress progress;
+  if (wanted.progress) {
+    progress = [&wanted](long long received, long long expected) {
+      wanted.progress(received, expected);
+      return true;
+    };
+  }
+
+  ArticleFetch fetched = FetchArticle(request, progress, wanted.selector);
+  const HttpOutcome& outcome = fetched.outcome;
   PageFetch page;
   page.url = url;
+  page.responded = outcome.responded;
+  page.httpStatus = outcome.httpStatus;
+  page.failureCode = outcome.failureCode;
+  page.failureMessage = outcome.failureCode != 0 ? TextToUtf8(WebRequestFailureMessage(outcome.failureCode)) : "";
+  page.status = TextToUtf8(outcome.statusText);
+  page.cause = outcome.cause;
   const UrlParts parts = SplitUrl(url);
-  page.host = parts.host;
-  page.port = parts.port;
-
-  Text cookies = settings.cookies;
-  if (!settings.cookieFile.empty()) {
-    cookies = Utf8ToText(CookiesForUrl(settings.cookieFile, url, static_cast<long long>(std::time(nullptr))));
-  }
-  Text responseHeaders;
-  Text status;
-  Bytes body;
-  const Text pageText = WebRequest(Utf8ToText(url), settings.method, settings.postText, &cookies, nullptr,
-                                   settings.requestHeaders, &responseHeaders, settings.forbidRedirect,
-                                   settings.userName, settings.password, settings.proxy, settings.proxyUserName,
-                                   settings.proxyPassword, settings.timeoutSeconds, nullptr, &status, &body);
-  page.status = Utf8(status);
-  const std::string headers = Utf8(responseHeaders);
-  page.responded = !IsWebRequestFailure(status) && !headers.empty();
-  if (!page.responded) {
-    page.failureCode = LeadingNumber(page.status);
-    page.failureMessage = page.status;
-    return page;
-  }
-  page.httpStatus = LeadingNumber(headers.substr(headers.find(' ') == std::string::npos ? 0 : headers.find(' ') + 1));
-  page.bytes = body.size();
-  // The routine reports a body that broke off with the status text: compare with what the
-  // headers announced (when the body was sent as it is).
-  const std::string announced = HeaderValue(headers, "Content-Length");
-  page.complete = true;
-  if (!announced.empty() && HeaderValue(headers, "Content-Encoding").empty()) {
-    page.bytesExpected = std::atoll(announced.c_str());
-    if (page.bytes < page.bytesExpected) {
-      page.complete = false;
-      page.cutReason = "the connection broke off";
-      page.failureCode = 713;
-      page.failureMessage = "713 读取数据失败!";
-    }
-  }
-  page.finalUrl = url;
-  page.retryAfter = HeaderValue(headers, "Retry-After");
-  page.charset = Utf8(PageCharset(body, responseHeaders));
-
-  HtmlDocument document;
-  document.LoadHtml(pageText);
-  const HtmlDocument article = document.QuerySelector(Utf8ToText(wanted.selector));
-  page.title = Utf8(document.Title());
-  page.text = WithLfBreaks(Utf8(article.InnerText()));
-  page.hasArticle = !article.IsEmpty();
-  if (wanted.markdown && page.hasArticle) page.markdown = PageMarkdown(Utf8(pageText), wanted.selector, page.finalUrl);
+  page.host = outcome.host.empty() ? parts.host : outcome.host;
+  page.port = outcome.host.empty() ? parts.port : outcome.port;
+  page.complete = outcome.complete;
+  page.cutReason = CutReason(outcome.cut);
+  page.bytes = outcome.bytesReceived;
+  page.bytesExpected = outcome.bytesExpected;
+  page.finalUrl = outcome.finalUrl;
+  page.retryAfter = HeaderValue(outcome.responseHeaders, "Retry-After");
+  page.charset = std::move(fetched.charset);
+  page.title = std::move(fetched.title);
+  page.text = std::move(fetched.text);
+  page.hasArticle = fetched.hasArticle;
+  page.pageCut = fetched.pageCut;
+  if (wanted.markdown && fetched.hasArticle) page.markdown = ElementMarkdown(fetched.article, page.finalUrl);
+  page.cookieJar = std::move(fetched.outcome.cookieJar);
   return page;
 }

@@ -444,6 +444,21 @@ TEST_F(FetchCommand, RequestOptionsReachTheServer) {
   }
 }
 
+TEST_F(FetchCommand, VerboseTracesHeadersAndTheJarKeepsCookies) {
+  QTemporaryDir folder;
+  const QString jar = folder.filePath("jar.txt");
+  const CommandRun run = Fetch({"-v", "-c", jar, Url("cookie"), Url("gbk.html")});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.err.toStdString(), HasSubstr("> GET /cookie HTTP/1.1\n"));
+  EXPECT_THAT(run.err.toStdString(), HasSubstr("< Set-Cookie: sid=abc; Path=/\n"));
+  EXPECT_THAT(run.err.toStdString(), HasSubstr("> GET /gbk.html HTTP/1.1\n"));
+  EXPECT_THAT(Contents(jar).toStdString(), HasSubstr("127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tabc\n"));
+
+  // The jar read back as a cookie file sends the cookie.
+  const CommandRun again = Fetch({"--json", "-b", jar, Url("echo")});
+  EXPECT_THAT(again.out.toStdString(), HasSubstr("Cookie: sid=abc"));
+}
+
 TEST_F(FetchCommand, UsageErrorsAreOneLineHelpAndVersion) {
   const QStringList usageErrors[] = {
       {},
