@@ -71,8 +71,22 @@ inline size_t ValidUtf8Prefix(const Byte* in, size_t n) {
   size_t i = 0;
   while (i < n) {
     i += AsciiRun(in + i, n - i);
-    // Runs of multi-byte characters (the body of CJK text) stay in this inner loop.
+    // Runs of multi-byte characters (the body of CJK text) stay in this inner loop; the common
+    // two- and three-byte forms are checked on one 32-bit load.
     while (i < n && in[i] >= 0x80) {
+      if (i + 4 <= n) {
+        uint32_t word;
+        std::memcpy(&word, in + i, 4);
+        const Byte lead = static_cast<Byte>(word);
+        if ((word & 0xC0C0F0) == 0x8080E0 && lead != 0xE0 && lead != 0xED) {
+          i += 3;
+          continue;
+        }
+        if ((word & 0xC0E0) == 0x80C0 && lead >= 0xC2) {
+          i += 2;
+          continue;
+        }
+      }
       const size_t length = Utf8SequenceLength(in + i, n - i);
       if (length == 0) return i;
       i += length;

@@ -38,8 +38,6 @@ uint32_t FourBytes(uint32_t pointer) {
   return (b1 << 24) | (b2 << 16) | ((pointer / 10 + 0x81) << 8) | (pointer % 10 + 0x30);
 }
 
-// For each BMP code point from U+0080: its two bytes (lead high) in the low 16 bits, or its
-// four bytes (first byte highest), or 0 when gb18030 does not encode it.
 struct EncodeTable {
   uint32_t bytes[0x10000] = {};
   EncodeTable() {
@@ -92,31 +90,9 @@ const uint32_t* PackedUtf8ByPointer() {
   return table->packed;
 }
 
-size_t Encode(char32_t codePoint, char* out) {
-  if (codePoint < 0x80) {
-    out[0] = static_cast<char>(codePoint);
-    return 1;
-  }
-  uint32_t bytes;
-  if (codePoint < 0x10000) {
-    static const std::unique_ptr<const EncodeTable> table = std::make_unique<EncodeTable>();
-    bytes = table->bytes[codePoint];
-    if (bytes == 0) return 0;
-    if (bytes <= 0xFFFF) {
-      out[0] = static_cast<char>(bytes >> 8);
-      out[1] = static_cast<char>(bytes & 0xFF);
-      return 2;
-    }
-  } else if (codePoint <= 0x10FFFF) {
-    bytes = FourBytes(189000 + (codePoint - 0x10000));
-  } else {
-    return 0;
-  }
-  out[0] = static_cast<char>(bytes >> 24);
-  out[1] = static_cast<char>((bytes >> 16) & 0xFF);
-  out[2] = static_cast<char>((bytes >> 8) & 0xFF);
-  out[3] = static_cast<char>(bytes & 0xFF);
-  return 4;
+const uint32_t* BmpBytes() {
+  static const std::unique_ptr<const EncodeTable> table = std::make_unique<EncodeTable>();
+  return table->bytes;
 }
 
 }  // namespace gb18030

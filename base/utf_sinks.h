@@ -122,11 +122,11 @@ class Utf16Sink {
 class Gb18030Sink {
  public:
   static constexpr bool kUtf8 = false;
-  explicit Gb18030Sink(std::string& out) : output_(out) {}
+  explicit Gb18030Sink(std::string& out) : output_(out), bmp_(gb18030::BmpBytes()) {}
 
   void PutAscii(const char* bytes, size_t n) { output_.Append(bytes, n); }
   void Put(char32_t c) {
-    const size_t n = gb18030::Encode(c, output_.Room(4));
+    const size_t n = gb18030::Encode(c, output_.Room(4), bmp_);
     if (n == 0) {
       PutReplacement();
       return;
@@ -137,4 +137,5 @@ class Gb18030Sink {
 
  private:
   ChunkedOutput output_;
+  const uint32_t* bmp_;
 };
