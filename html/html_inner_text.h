@@ -1,21 +1,21 @@
 #pragma once
-// The rendered text of an element, as a browser's innerText gives it, in UTF-8 with CR LF line
-// breaks. Internal to html/; HtmlDocument::InnerText is the public face.
+// The rendered text of an element, as a browser's innerText gives it, in UTF-8. Internal to
+// html/; HtmlDocument::InnerText is the public face.
 //
-// Follows the HTML standard's rendered text collection steps with each element's default
-// display from the standard's user-agent style sheet (there is no CSS engine), honouring the
-// `hidden` attribute and the `display` and `white-space` declarations of an inline `style`:
-// - block-level elements begin and end on their own line, <p> is set off by a blank line,
-//   <br> breaks the line, table cells are separated by a tab and rows by a line break;
-// - white space collapses as `white-space: normal` does (runs become one space, none at the
-//   start or end of a line) and is kept in <pre>, <textarea>, <listing>, <xmp>, <plaintext>;
-// - nothing comes from elements that are not displayed (<head>, <script>, <style>,
-//   <noscript>, <template>, <title>, hidden ones...), nor from comments or from the
-//   contents of a closed <details> other than its summary.
-// Two departures, for the reader's sake: the element asked is taken as shown even when it is
-// itself hidden, since pages often hide the article until a script reveals it; and a <br>
-// that ends a block adds no line, as on screen (the standard's steps would add an empty one).
-// Iterative: any depth of nesting is safe.
+// Follows the HTML standard's rendered text collection steps over each element's computed
+// style (computed_style.h: user-agent defaults, the page's own CSS, inheritance):
+// - block-level boxes begin and end on their own line, <p> is set off by a blank line, <br>
+//   and preserved newlines break the line, table cells are separated by a tab and rows by a
+//   line break; the line breaks that blocks require merge, and none lead or trail;
+// - white space collapses as each `white-space` value says, across element boundaries, but
+//   not across images, controls and inline-blocks, which hold their place on the line;
+// - `text-transform` applies; nothing comes from boxes that are not displayed, that are not
+//   visible, from the contents of replaced elements (<video>, <textarea>, <iframe>...), from
+//   <noscript> or <template>, nor from a closed <details> other than its summary.
+// The element asked for is taken as shown (displayed and visible) even when it or an ancestor
+// is hidden, since pages often hide the article until a script reveals it; what is hidden
+// inside it stays hidden. SVG and MathML elements have no rendered text of their own.
+// Iterative: any depth of nesting is safe; the output is allocated once.
 
 #include <myhtml/tree.h>
 
@@ -25,7 +25,8 @@
 #include "html/css_style.h"
 #include "html/html_tree.h"
 
-// `styles` may be null (no author styles); `lineBreak` is what each line break becomes.
+// `styles` may be null (user-agent styles only); `lineBreak` is what each line break becomes:
+// "\r\n" (what InnerText gives) or "\n".
 std::string RenderedText(myhtml_tree_node_t* element, const PageStyles* styles,
                          std::string_view lineBreak = "\r\n");
 // The same with the page styles of the element's tree.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "html/html_document.h"
+#include "html/html_inner_text.h"
+#include "html/html_tree.h"
 #include "tests/html/text_printer.h"
 
 namespace {
@@ -13,6 +15,46 @@ Text RenderedText(const char* markup) {
   page.LoadHtml(TextConcat(Text("<!DOCTYPE html><html><body><div id=\"r\">"), Text(markup),
                            Text("</div></body></html>")));
   return page.GetElementById("r").InnerText();
+}
+
+// The same in UTF-8 with line feeds, as the article path asks for it.
+std::string RenderedUtf8(const std::string& page) {
+  const std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(page);
+  HtmlDocument document;
+  myhtml_tree_node_t* root = nullptr;
+  for (myhtml_tree_node_t* node = tree->document(); node != nullptr;) {
+    if (node->tag_id != MyHTML_TAG__TEXT && node->tag_id != MyHTML_TAG__COMMENT) {
+      size_t length = 0;
+      myhtml_tree_attr_t* id = myhtml_attribute_by_key(node, "id", 2);
+      const char* value = id != nullptr ? myhtml_attribute_value(id, &length) : nullptr;
+      if (value != nullptr && std::string_view(value, length) == "r") {
+        root = node;
+        break;
+      }
+    }
+    if (node->child != nullptr) {
+      node = node->child;
+      continue;
+    }
+    while (node != nullptr && node->next == nullptr) node = node->parent;
+    if (node != nullptr) node = node->next;
+  }
+  return root == nullptr ? "(no element)" : RenderedText(HtmlNode{tree, root}, "\n");
+}
+
+struct Utf8Case {
+  const char* name;
+  const char* markup;  // inside <div id="r">
+  const char* want;
+};
+
+void CheckUtf8Cases(const Utf8Case* begin, const Utf8Case* end) {
+  for (const Utf8Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->name);
+    EXPECT_EQ(RenderedUtf8(std::string("<!DOCTYPE html><body><div id=\"r\">") + c->markup),
+              c->want)
+        << c->markup;
+  }
 }
 
 struct Case {
@@ -55,10 +97,13 @@ TEST(InnerText, BlocksParagraphsAndBreaks) {
       {"br breaks the line", "a<br>b<br/>c", "a\r\nb\r\nc"},
       {"br lines are kept even at the start", "<br><br>a", "\r\n\r\na"},
       {"spaces before a br are dropped", "a   <br>   b", "a\r\nb"},
-      {"br ending a paragraph adds no line", "<p>a<br></p><p>b<br>\n</p>", "a\r\n\r\nb"},
-      {"two br at a block end leave one empty line", "<div>a<br><br></div>b",
-       "a\r\n\r\nb"},
-      {"br ending the element adds no line", "a<br>", "a"},
+      // A <br> is a line break wherever it stands; the lines blocks require come on top.
+      {"br ending a paragraph keeps its line", "<p>a<br></p><p>b<br>\n</p>",
+       "a\r\n\r\n\r\nb\r\n"},
+      {"br ending a block", "<div>a<br></div><div>b</div>", "a\r\n\r\nb"},
+      {"editor's empty line", "<div>a</div><div><br></div><div>b</div>", "a\r\n\r\n\r\nb"},
+      {"two br at a block end", "<div>a<br><br></div>b", "a\r\n\r\n\r\nb"},
+      {"br ending the element", "a<br>", "a\r\n"},
       {"br at a block start keeps its line", "a<div><br>b</div>", "a\r\n\r\nb"},
       {"br before an image keeps its line", "<div>a<br><img src=x></div>b", "a\r\n\r\nb"},
       {"empty blocks add nothing", "<div></div><p></p>a<div> </div><p>b</p>", "a\r\n\r\nb"},
@@ -84,9 +129,9 @@ TEST(InnerText, TablesGiveTabsAndRows) {
        "<table><thead><tr><th>h1<th>h2</thead><tbody><tr><td>1<td>2</tbody>"
        "<tfoot><tr><td>f</td></tr></tfoot></table>",
        "h1\th2\r\n1\t2\r\nf"},
-      {"br ending a cell or row adds no line",
+      {"br ending a cell or row",
        "<table><tr><td>a<br></td><td>b<br></td></tr><tr><td>c</td></tr></table>",
-       "a\tb\r\nc"},
+       "a\r\n\tb\r\n\r\nc"},
       {"empty cells keep their tabs", "<table><tr><td></td><td>b</td><td></td></tr></table>",
        "\tb\t"},
       {"cell spaces trimmed", "<table>\n <tr>\n  <td> a </td>\n  <td> b </td>\n </tr>\n</table>",
@@ -106,7 +151,6 @@ TEST(InnerText, PreformattedTextIsKept) {
   const Case cases[] = {
       {"pre keeps spaces and lines", "<pre>  a  b\n\n  c </pre>", "  a  b\r\n\r\n  c "},
       {"first newline after pre start dropped by the parser", "<pre>\nx</pre>", "x"},
-      {"textarea", "<textarea> a  b\nc </textarea>", " a  b\r\nc "},
       {"inline style pre", "<span style=\"white-space: pre\">a  b</span>", "a  b"},
       {"pre-line keeps lines only", "<div style=\"white-space:pre-line\">a   b\n  c</div>",
        "a b\r\nc"},
@@ -133,6 +177,64 @@ TEST(InnerText, NothingFromElementsNotShown) {
   CheckCases(std::begin(cases), std::end(cases));
 }
 
+TEST(InnerText, StyleAttributesChangeTheText) {
+  const Utf8Case cases[] = {
+      {"visible child of a hidden parent",
+       "a<div style='visibility:hidden'>x<span style='visibility:visible'>y</span>z</div>b",
+       "ayb"},  // the hidden block requires no line breaks
+      {"collapse hides a row", "<table><tr><td>1</tr><tr style='visibility:collapse'><td>2</tr>"
+       "<tr><td>3</tr></table>", "1\n3"},
+      {"items run into one line", "<ul><li style='display:inline'>a</li> <li style='display:inline'>"
+       "b</li></ul>", "a b"},
+      {"spans made lines", "<span style='display:block'>a</span><span style='display:list-item'>"
+       "b</span>", "a\nb"},
+      {"contents keeps its children", "a<div style='display:contents'><p>b</p></div>c",
+       "a\n\nb\n\nc"},
+      {"flex text and children are items", "<div style='display:flex'>a<span>b</span> "
+       "<b style='display:contents'><i>c</i></b></div>", "a\nb\nc"},
+      {"inline-flex holds its place, its items are blocks",
+       "a <span style='display:inline-flex'><i>b</i><i>c</i></span> d", "a \nb\nc\n d"},
+      {"nowrap collapses", "<div style='white-space:nowrap'> a \n b </div>", "a b"},
+      {"pre-wrap and break-spaces keep", "<div style='white-space:pre-wrap'> a  b </div>"
+       "<div style='white-space:break-spaces'>c\n d</div>", " a  b \nc\n d"},
+      {"inherit and initial", "<pre><span style='white-space:initial'>a  b</span>"
+       "<span style='white-space:inherit'> c  d</span></pre>", "a b c  d"},
+      {"uppercase Latin, Chinese untouched", "<p style='text-transform:uppercase'>"
+       "\xE6\x96\x87\xE6\xA1\xA3 pdf \xC3\xA9t\xC3\xA9</p>",
+       "\xE6\x96\x87\xE6\xA1\xA3 PDF \xC3\x89T\xC3\x89"},
+      {"capitalize across elements", "<div style='text-transform:capitalize'>one t<b>wo</b> "
+       "<b>three</b> don't \xE4\xB8\xADx</div>", "One Two Three Don't \xE4\xB8\xADx"},
+      {"lowercase, final sigma", "<div style='text-transform:lowercase'>ABC \xCE\xA3\xCE\xA3 "
+       "I</div>", "abc \xCF\x83\xCF\x82 i"},
+      {"Turkish dotless i", "<div lang=tr-TR style='text-transform:lowercase'>I"
+       "<span lang=en>I</span></div>", "\xC4\xB1i"},
+      {"full-width", "<div style='text-transform:full-width'>A1 b</div>",
+       "\xEF\xBC\xA1\xEF\xBC\x91\xE3\x80\x80\xEF\xBD\x82"},
+      {"transform none inside", "<div style='text-transform:uppercase'>a<i "
+       "style='text-transform:none'>b</i></div>", "Ab"},
+      {"floated and positioned spans are blocks", "a<span style='float:right'>b</span>"
+       "<span style='position:fixed'>c</span>d", "a\nb\nc\nd"},
+  };
+  CheckUtf8Cases(std::begin(cases), std::end(cases));
+}
+
+TEST(InnerText, ReplacedAndNeverRenderedContents) {
+  const Utf8Case cases[] = {
+      {"controls and media hold their place", "a <textarea>t</textarea> <video>v</video> "
+       "<object>o</object> b", "a    b"},
+      {"audio without controls is nothing", "a <audio>x</audio> b", "a b"},
+      {"template and noscript contents even when displayed",
+       "a<template style='display:block'>t</template><noscript style='display:block'>n"
+       "</noscript>b", "a\nb"},
+      {"svg resources and loose text", "a<svg>x<defs><text>d</text></defs><g>y<text>t</text></g>"
+       "<linearGradient><stop>s</stop></linearGradient></svg>b", "atb"},
+      {"optgroup shows its options only", "<select><optgroup label=g>x<option>o</optgroup>"
+       "</select>", "o"},
+      {"button text is shown", "a<button>b</button>c", "abc"},
+  };
+  CheckUtf8Cases(std::begin(cases), std::end(cases));
+}
+
 TEST(InnerText, HiddenElementAskedForGivesItsText) {
   HtmlDocument page;
   page.LoadHtml(
@@ -143,10 +245,22 @@ TEST(InnerText, HiddenElementAskedForGivesItsText) {
   EXPECT_EQ(page.GetElementById("s").InnerText(), Text("code"));
 }
 
-TEST(InnerText, InheritsWhiteSpaceOfAncestors) {
+TEST(InnerText, HiddenAncestorsDoNotHideTheElementAskedFor) {
   HtmlDocument page;
-  page.LoadHtml("<pre>x\n<span id=\"s\">a  b\nc</span></pre>");
+  page.LoadHtml(
+      "<div style=\"visibility:hidden\"><div style=\"display:none\"><div id=\"a\">"
+      "one<span style=\"visibility:hidden\">two</span><b style=\"display:none\">three</b>"
+      "</div></div></div>");
+  EXPECT_EQ(page.GetElementById("a").InnerText(), Text("one"));
+}
+
+TEST(InnerText, InheritsStyleOfAncestors) {
+  HtmlDocument page;
+  page.LoadHtml(
+      "<pre>x\n<span id=\"s\">a  b\nc</span></pre>"
+      "<div style=\"text-transform:uppercase\"><p id=\"u\">up</p></div>");
   EXPECT_EQ(page.GetElementById("s").InnerText(), Text("a  b\r\nc"));
+  EXPECT_EQ(page.GetElementById("u").InnerText(), Text("UP"));
 }
 
 TEST(InnerText, OnlyElementsHaveIt) {
