@@ -2,3 +2,7 @@
 quireon_benchmark(bench_html SOURCES ${CMAKE_CURRENT_LIST_DIR}/html_bench.cpp LIBS html base)
 target_include_directories(bench_html SYSTEM PRIVATE ${QUIREON_MODEST_INCLUDE_DIR})
 target_link_libraries(bench_html PRIVATE ${QUIREON_MODEST_LIBRARY} m)
+
+# The rendered text alone, in UTF-8.
+quireon_benchmark(bench_rendered_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/rendered_text_bench.cpp LIBS html base)
+target_include_directories(bench_rendered_text SYSTEM PRIVATE ${QUIREON_MODEST_INCLUDE_DIR})

@@ -346,12 +346,11 @@ ComputedStyle ComputeStyle(const myhtml_tree_node_t* element, const ComputedStyl
   ComputedStyle style;
   style.children = defaults.children;
   style.replaced = defaults.replaced;
-  style.visibility = Inherited(cascaded.visibility, parent.visibility, CssVisibility::kVisible,
-                               parent.visibility);
-  style.whiteSpace =
-      Inherited(cascaded.whiteSpace, parent.whiteSpace, CssWhiteSpace::kNormal,
-                defaults.whiteSpace == CssWhiteSpace::kNotSet ? parent.whiteSpace
-                                                              : defaults.whiteSpace);
+  style.visibility =
+      Inherited(cascaded.visibility, parent.visibility, CssVisibility::kVisible, parent.visibility);
+  style.whiteSpace = Inherited(
+      cascaded.whiteSpace, parent.whiteSpace, CssWhiteSpace::kNormal,
+      defaults.whiteSpace == CssWhiteSpace::kNotSet ? parent.whiteSpace : defaults.whiteSpace);
   style.textTransform = Inherited(cascaded.textTransform, parent.textTransform,
                                   CssTextTransform::kNone, parent.textTransform);
   style.turkicCasing = attributes.hasLang ? IsTurkic(attributes.lang) : parent.turkicCasing;

@@ -21,19 +21,19 @@
 // Which children of an element have boxes of their own, whatever their style.
 enum class ChildBoxes : uint8_t {
   kAll,
-  kNone,             // replaced or never-rendered contents (<img>, <video>, <textarea>...)
+  kNone,              // replaced or never-rendered contents (<img>, <video>, <textarea>...)
   kOptionsAndGroups,  // <select>: only its <option> and <optgroup> children
-  kOptions,          // <optgroup>: only its <option> children
-  kFirstSummary,     // closed <details>: only its first <summary>
-  kElementsOnly,     // SVG containers: text outside a text element is not drawn
+  kOptions,           // <optgroup>: only its <option> children
+  kFirstSummary,      // closed <details>: only its first <summary>
+  kElementsOnly,      // SVG containers: text outside a text element is not drawn
 };
 
 struct ComputedStyle {
   // The used display: never kNotSet or a CSS-wide keyword; blockified where CSS says so.
   CssDisplay display = CssDisplay::kInline;
-  CssVisibility visibility = CssVisibility::kVisible;          // kVisible, kHidden or kCollapse
-  CssWhiteSpace whiteSpace = CssWhiteSpace::kNormal;           // never a keyword
-  CssTextTransform textTransform = CssTextTransform::kNone;    // never a keyword
+  CssVisibility visibility = CssVisibility::kVisible;        // kVisible, kHidden or kCollapse
+  CssWhiteSpace whiteSpace = CssWhiteSpace::kNormal;         // never a keyword
+  CssTextTransform textTransform = CssTextTransform::kNone;  // never a keyword
   ChildBoxes children = ChildBoxes::kAll;
   // An image, control or other element drawn as one box: on a line it takes the place of
   // text, so the white space on either side of it stays.

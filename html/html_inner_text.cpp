@@ -1,5 +1,8 @@
 #include "html/html_inner_text.h"
 
+#include <mycore/incoming.h>
+#include <myhtml/token.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -121,8 +124,7 @@ class RenderedTextBuilder {
       while (end < text.size()) {
         if (!IsAsciiWhitespace(text[end])) {
           ++end;
-        } else if (text[end] == ' ' && end + 1 < text.size() &&
-                   !IsAsciiWhitespace(text[end + 1])) {
+        } else if (text[end] == ' ' && end + 1 < text.size() && !IsAsciiWhitespace(text[end + 1])) {
           end += 2;
         } else {
           break;
@@ -161,8 +163,8 @@ class RenderedTextBuilder {
 struct Frame {
   myhtml_tree_node_t* element;
   ComputedStyle style;
-  uint32_t table;            // index of the frame of the nearest table box (the root's if none)
-  bool tabPending = false;   // a shown cell ended here: the next cell begins with a tab
+  uint32_t table;                // index of the frame of the nearest table box (the root's if none)
+  bool tabPending = false;       // a shown cell ended here: the next cell begins with a tab
   bool rowBreakPending = false;  // (table frames) a shown row ended: the next row begins a line
   bool summarySeen = false;
 };
@@ -234,14 +236,28 @@ class RenderedTextWalk {
   }
 
  private:
-  // The text of the subtree is the most the output can hold but for line breaks: one
-  // allocation instead of a string grown piece by piece.
+  // The element's stretch of the page's source bounds its text but for line breaks: one
+  // allocation instead of a string grown piece by piece. Nodes the parser moved (foster
+  // parenting, misnested formatting) can make the stretch look shorter; growth covers that.
   static size_t ReservedSize(myhtml_tree_node_t* root) {
-    size_t bytes = 0;
-    for (myhtml_tree_node_t* node = root->child; node != nullptr; node = NextInSubtree(node, root)) {
-      if (node->tag_id == MyHTML_TAG__TEXT) bytes += CharacterDataOf(node).size();
+    const myhtml_tree_t* tree = root->tree;
+    const size_t pageSize = tree != nullptr && tree->incoming_buf != nullptr
+                                ? tree->incoming_buf->offset + tree->incoming_buf->length
+                                : 0;
+    const size_t begin = root->token != nullptr ? root->token->element_begin : 0;
+    size_t end = pageSize;
+    myhtml_tree_node_t* after = NextSkippingChildren(root, nullptr);
+    // Elements the parser implied have no token; the next ones with one are close by.
+    for (int step = 0; after != nullptr && step < 64;
+         ++step, after = NextInSubtree(after, nullptr)) {
+      if (after->token != nullptr) {
+        end = after->token->element_begin;
+        break;
+      }
     }
-    return bytes + bytes / 8 + 16;
+    const size_t span =
+        end > begin && end <= pageSize ? end - begin : pageSize - std::min(begin, pageSize);
+    return span + span / 8 + 16;
   }
 
   // Closes the elements whose last child is done; the next node to visit, or null at the end.

@@ -1,9 +1,10 @@
 // InnerText: small markup fixtures beside the text a reader should get.
 
+#include "html/html_inner_text.h"
+
 #include <gtest/gtest.h>
 
 #include "html/html_document.h"
-#include "html/html_inner_text.h"
 #include "html/html_tree.h"
 #include "tests/html/text_printer.h"
 
@@ -51,8 +52,7 @@ struct Utf8Case {
 void CheckUtf8Cases(const Utf8Case* begin, const Utf8Case* end) {
   for (const Utf8Case* c = begin; c != end; ++c) {
     SCOPED_TRACE(c->name);
-    EXPECT_EQ(RenderedUtf8(std::string("<!DOCTYPE html><body><div id=\"r\">") + c->markup),
-              c->want)
+    EXPECT_EQ(RenderedUtf8(std::string("<!DOCTYPE html><body><div id=\"r\">") + c->markup), c->want)
         << c->markup;
   }
 }
@@ -90,16 +90,14 @@ TEST(InnerText, WhiteSpaceCollapsesAsInNormalFlow) {
 TEST(InnerText, BlocksParagraphsAndBreaks) {
   const Case cases[] = {
       {"blocks on their own lines", "<div>a</div><div>b</div>", "a\r\nb"},
-      {"nested blocks give one break", "<div><div><div>a</div></div></div><div>b</div>",
-       "a\r\nb"},
+      {"nested blocks give one break", "<div><div><div>a</div></div></div><div>b</div>", "a\r\nb"},
       {"paragraphs set off by a blank line", "<p>one</p><p>two</p>", "one\r\n\r\ntwo"},
       {"heading then paragraph", "<h1>T</h1><p>x</p><div>y</div>", "T\r\n\r\nx\r\n\r\ny"},
       {"br breaks the line", "a<br>b<br/>c", "a\r\nb\r\nc"},
       {"br lines are kept even at the start", "<br><br>a", "\r\n\r\na"},
       {"spaces before a br are dropped", "a   <br>   b", "a\r\nb"},
       // A <br> is a line break wherever it stands; the lines blocks require come on top.
-      {"br ending a paragraph keeps its line", "<p>a<br></p><p>b<br>\n</p>",
-       "a\r\n\r\n\r\nb\r\n"},
+      {"br ending a paragraph keeps its line", "<p>a<br></p><p>b<br>\n</p>", "a\r\n\r\n\r\nb\r\n"},
       {"br ending a block", "<div>a<br></div><div>b</div>", "a\r\n\r\nb"},
       {"editor's empty line", "<div>a</div><div><br></div><div>b</div>", "a\r\n\r\n\r\nb"},
       {"two br at a block end", "<div>a<br><br></div>b", "a\r\n\r\n\r\nb"},
@@ -123,8 +121,7 @@ TEST(InnerText, BlocksParagraphsAndBreaks) {
 TEST(InnerText, TablesGiveTabsAndRows) {
   const Case cases[] = {
       {"cells and rows",
-       "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
-       "a\tb\r\nc\td"},
+       "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>", "a\tb\r\nc\td"},
       {"row groups make one table",
        "<table><thead><tr><th>h1<th>h2</thead><tbody><tr><td>1<td>2</tbody>"
        "<tfoot><tr><td>f</td></tr></tfoot></table>",
@@ -166,11 +163,9 @@ TEST(InnerText, NothingFromElementsNotShown) {
       {"noscript", "a<noscript>n</noscript>b", "ab"},
       {"hidden attribute", "a<span hidden>x</span>b", "ab"},
       {"display none", "a<div style=\"display: none !important\">x<p>y</p></div>b", "ab"},
-      {"later declaration wins", "a<span style=\"display:none;display:inline\">x</span>b",
-       "axb"},
+      {"later declaration wins", "a<span style=\"display:none;display:inline\">x</span>b", "axb"},
       {"closed details show the summary", "<details><summary>S</summary>body</details>", "S"},
-      {"open details show all", "<details open><summary>S</summary>body</details>",
-       "S\r\nbody"},
+      {"open details show all", "<details open><summary>S</summary>body</details>", "S\r\nbody"},
       {"closed dialog", "a<dialog>x</dialog><dialog open>y</dialog>", "a\r\ny"},
       {"svg text shown, svg style not", "a<svg><style>s</style><text>t</text></svg>", "at"},
   };
@@ -182,54 +177,84 @@ TEST(InnerText, StyleAttributesChangeTheText) {
       {"visible child of a hidden parent",
        "a<div style='visibility:hidden'>x<span style='visibility:visible'>y</span>z</div>b",
        "ayb"},  // the hidden block requires no line breaks
-      {"collapse hides a row", "<table><tr><td>1</tr><tr style='visibility:collapse'><td>2</tr>"
-       "<tr><td>3</tr></table>", "1\n3"},
-      {"items run into one line", "<ul><li style='display:inline'>a</li> <li style='display:inline'>"
-       "b</li></ul>", "a b"},
-      {"spans made lines", "<span style='display:block'>a</span><span style='display:list-item'>"
-       "b</span>", "a\nb"},
+      {"collapse hides a row",
+       "<table><tr><td>1</tr><tr style='visibility:collapse'><td>2</tr>"
+       "<tr><td>3</tr></table>",
+       "1\n3"},
+      {"items run into one line",
+       "<ul><li style='display:inline'>a</li> <li style='display:inline'>"
+       "b</li></ul>",
+       "a b"},
+      {"spans made lines",
+       "<span style='display:block'>a</span><span style='display:list-item'>"
+       "b</span>",
+       "a\nb"},
       {"contents keeps its children", "a<div style='display:contents'><p>b</p></div>c",
        "a\n\nb\n\nc"},
-      {"flex text and children are items", "<div style='display:flex'>a<span>b</span> "
-       "<b style='display:contents'><i>c</i></b></div>", "a\nb\nc"},
+      {"flex text and children are items",
+       "<div style='display:flex'>a<span>b</span> "
+       "<b style='display:contents'><i>c</i></b></div>",
+       "a\nb\nc"},
       {"inline-flex holds its place, its items are blocks",
        "a <span style='display:inline-flex'><i>b</i><i>c</i></span> d", "a \nb\nc\n d"},
       {"nowrap collapses", "<div style='white-space:nowrap'> a \n b </div>", "a b"},
-      {"pre-wrap and break-spaces keep", "<div style='white-space:pre-wrap'> a  b </div>"
-       "<div style='white-space:break-spaces'>c\n d</div>", " a  b \nc\n d"},
-      {"inherit and initial", "<pre><span style='white-space:initial'>a  b</span>"
-       "<span style='white-space:inherit'> c  d</span></pre>", "a b c  d"},
-      {"uppercase Latin, Chinese untouched", "<p style='text-transform:uppercase'>"
+      {"pre-wrap and break-spaces keep",
+       "<div style='white-space:pre-wrap'> a  b </div>"
+       "<div style='white-space:break-spaces'>c\n d</div>",
+       " a  b \nc\n d"},
+      {"inherit and initial",
+       "<pre><span style='white-space:initial'>a  b</span>"
+       "<span style='white-space:inherit'> c  d</span></pre>",
+       "a b c  d"},
+      {"uppercase Latin, Chinese untouched",
+       "<p style='text-transform:uppercase'>"
        "\xE6\x96\x87\xE6\xA1\xA3 pdf \xC3\xA9t\xC3\xA9</p>",
        "\xE6\x96\x87\xE6\xA1\xA3 PDF \xC3\x89T\xC3\x89"},
-      {"capitalize across elements", "<div style='text-transform:capitalize'>one t<b>wo</b> "
-       "<b>three</b> don't \xE4\xB8\xADx</div>", "One Two Three Don't \xE4\xB8\xADx"},
-      {"lowercase, final sigma", "<div style='text-transform:lowercase'>ABC \xCE\xA3\xCE\xA3 "
-       "I</div>", "abc \xCF\x83\xCF\x82 i"},
-      {"Turkish dotless i", "<div lang=tr-TR style='text-transform:lowercase'>I"
-       "<span lang=en>I</span></div>", "\xC4\xB1i"},
+      {"capitalize across elements",
+       "<div style='text-transform:capitalize'>one t<b>wo</b> "
+       "<b>three</b> don't \xE4\xB8\xADx</div>",
+       "One Two Three Don't \xE4\xB8\xADx"},
+      {"lowercase, final sigma",
+       "<div style='text-transform:lowercase'>ABC \xCE\xA3\xCE\xA3 "
+       "I</div>",
+       "abc \xCF\x83\xCF\x82 i"},
+      {"Turkish dotless i",
+       "<div lang=tr-TR style='text-transform:lowercase'>I"
+       "<span lang=en>I</span></div>",
+       "\xC4\xB1i"},
       {"full-width", "<div style='text-transform:full-width'>A1 b</div>",
        "\xEF\xBC\xA1\xEF\xBC\x91\xE3\x80\x80\xEF\xBD\x82"},
-      {"transform none inside", "<div style='text-transform:uppercase'>a<i "
-       "style='text-transform:none'>b</i></div>", "Ab"},
-      {"floated and positioned spans are blocks", "a<span style='float:right'>b</span>"
-       "<span style='position:fixed'>c</span>d", "a\nb\nc\nd"},
+      {"transform none inside",
+       "<div style='text-transform:uppercase'>a<i "
+       "style='text-transform:none'>b</i></div>",
+       "Ab"},
+      {"floated and positioned spans are blocks",
+       "a<span style='float:right'>b</span>"
+       "<span style='position:fixed'>c</span>d",
+       "a\nb\nc\nd"},
   };
   CheckUtf8Cases(std::begin(cases), std::end(cases));
 }
 
 TEST(InnerText, ReplacedAndNeverRenderedContents) {
   const Utf8Case cases[] = {
-      {"controls and media hold their place", "a <textarea>t</textarea> <video>v</video> "
-       "<object>o</object> b", "a    b"},
+      {"controls and media hold their place",
+       "a <textarea>t</textarea> <video>v</video> "
+       "<object>o</object> b",
+       "a    b"},
       {"audio without controls is nothing", "a <audio>x</audio> b", "a b"},
       {"template and noscript contents even when displayed",
        "a<template style='display:block'>t</template><noscript style='display:block'>n"
-       "</noscript>b", "a\nb"},
-      {"svg resources and loose text", "a<svg>x<defs><text>d</text></defs><g>y<text>t</text></g>"
-       "<linearGradient><stop>s</stop></linearGradient></svg>b", "atb"},
-      {"optgroup shows its options only", "<select><optgroup label=g>x<option>o</optgroup>"
-       "</select>", "o"},
+       "</noscript>b",
+       "a\nb"},
+      {"svg resources and loose text",
+       "a<svg>x<defs><text>d</text></defs><g>y<text>t</text></g>"
+       "<linearGradient><stop>s</stop></linearGradient></svg>b",
+       "atb"},
+      {"optgroup shows its options only",
+       "<select><optgroup label=g>x<option>o</optgroup>"
+       "</select>",
+       "o"},
       {"button text is shown", "a<button>b</button>c", "abc"},
   };
   CheckUtf8Cases(std::begin(cases), std::end(cases));
