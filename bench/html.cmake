@@ -6,3 +6,6 @@ target_link_libraries(bench_html PRIVATE ${QUIREON_MODEST_LIBRARY} m)
 # The rendered text alone, in UTF-8.
 quireon_benchmark(bench_rendered_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/rendered_text_bench.cpp LIBS html base)
 target_include_directories(bench_rendered_text SYSTEM PRIVATE ${QUIREON_MODEST_INCLUDE_DIR})
+
+# The page's own style sheet: the same article page with and without a 2,000-rule sheet.
+quireon_benchmark(bench_css SOURCES ${CMAKE_CURRENT_LIST_DIR}/css_bench.cpp LIBS html base)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "html/css_declarations.h"
@@ -35,19 +37,66 @@ struct NameHash {
   using is_transparent = void;
   size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
 };
-using Buckets = std::unordered_map<std::string, std::vector<uint32_t>, NameHash, std::equal_to<>>;
+// A filed selector with what the quick rejection needs, kept together for a tight loop.
+struct Candidate {
+  uint32_t selector;
+  uint32_t hashCount;
+  uint32_t hashes[4];
+};
+using Bucket = std::vector<Candidate>;
+using Buckets = std::unordered_map<std::string, Bucket, NameHash, std::equal_to<>>;
+
+// The attributes styling reads, found in one pass over the element's attributes.
+struct StyleAttributes {
+  std::string_view id, classes, style;
+};
+
+StyleAttributes ReadStyleAttributes(myhtml_tree_node_t* element) {
+  StyleAttributes found;
+  for (myhtml_tree_attr_t* attribute = myhtml_node_attribute_first(element); attribute != nullptr;
+       attribute = myhtml_attribute_next(attribute)) {
+    const std::string_view name = AttributeName(attribute);
+    std::string_view* slot = name == "id"      ? &found.id
+                             : name == "class" ? &found.classes
+                             : name == "style" ? &found.style
+                                               : nullptr;
+    // The first of repeated attributes counts, as for FindAttribute.
+    if (slot != nullptr && slot->data() == nullptr) {
+      *slot = AttributeValue(attribute);
+      if (slot->data() == nullptr) *slot = std::string_view("", 0);
+    }
+  }
+  return found;
+}
+
+template <typename Take>
+void ForEachClass(std::string_view classes, Take&& take) {
+  size_t position = 0;
+  while (position < classes.size()) {
+    while (position < classes.size() && IsAsciiWhitespace(classes[position])) ++position;
+    size_t end = position;
+    while (end < classes.size() && !IsAsciiWhitespace(classes[end])) ++end;
+    if (end > position) take(classes.substr(position, end - position));
+    position = end;
+  }
+}
 
 // Which of an element's ancestors carry which names, approximately (a counting Bloom
 // filter): a selector needing an ancestor name the filter lacks cannot match.
 class AncestorFilter {
  public:
-  void Push(myhtml_tree_node_t* element) {
+  void Push(std::string_view tag, const StyleAttributes& attributes) {
     marks_.push_back(hashes_.size());
-    ForEachName(element, [this](uint32_t hash) {
+    const auto add = [this](uint32_t hash) {
       hashes_.push_back(hash);
       for (uint32_t slot : Slots(hash)) {
         if (counts_[slot] != 0xFF) ++counts_[slot];  // a full counter stays full
       }
+    };
+    add(CssNameHash(CssNameKind::kTag, tag));
+    if (!attributes.id.empty()) add(CssNameHash(CssNameKind::kId, attributes.id));
+    ForEachClass(attributes.classes, [&add](std::string_view name) {
+      add(CssNameHash(CssNameKind::kClass, name));
     });
   }
   void Pop() {
@@ -64,22 +113,6 @@ class AncestorFilter {
       if (counts_[slot] == 0) return false;
     }
     return true;
-  }
-
-  template <typename Take>
-  static void ForEachName(myhtml_tree_node_t* element, Take&& take) {
-    take(CssNameHash(CssNameKind::kTag, LocalNameOf(element)));
-    const std::string_view id = AttributeValueOf(element, "id");
-    if (!id.empty()) take(CssNameHash(CssNameKind::kId, id));
-    const std::string_view classes = AttributeValueOf(element, "class");
-    size_t position = 0;
-    while (position < classes.size()) {
-      while (position < classes.size() && IsAsciiWhitespace(classes[position])) ++position;
-      size_t end = position;
-      while (end < classes.size() && !IsAsciiWhitespace(classes[end])) ++end;
-      if (end > position) take(CssNameHash(CssNameKind::kClass, classes.substr(position, end - position)));
-      position = end;
-    }
   }
 
  private:
@@ -141,7 +174,8 @@ class Cascade {
 
 class StyleBuilder {
  public:
-  StyleBuilder(myhtml_tree_t* tree, std::unordered_map<const myhtml_tree_node_t*, CascadedStyle>& styles)
+  using Styled = std::vector<std::pair<const myhtml_tree_node_t*, CascadedStyle>>;
+  StyleBuilder(myhtml_tree_t* tree, Styled& styles)
       : tree_(tree),
         styles_(styles),
         quirks_(tree->compat_mode == MyHTML_TREE_COMPAT_MODE_QUIRKS),
@@ -249,20 +283,22 @@ class StyleBuilder {
   }
 
   void File(CssCompiledSelector selector, uint32_t rule) {
-    const uint32_t index = static_cast<uint32_t>(selectors_.size());
+    Candidate candidate{static_cast<uint32_t>(selectors_.size()),
+                        static_cast<uint32_t>(selector.ancestorHashCount), {}};
+    for (int i = 0; i < selector.ancestorHashCount; ++i) candidate.hashes[i] = selector.ancestorHashes[i];
     if (selector.ancestorHashCount > 0) useFilter_ = true;
     switch (selector.keyKind) {
       case CssCompiledSelector::KeyKind::kId:
-        ids_[selector.key].push_back(index);
+        ids_[selector.key].push_back(candidate);
         break;
       case CssCompiledSelector::KeyKind::kClass:
-        classes_[selector.key].push_back(index);
+        classes_[selector.key].push_back(candidate);
         break;
       case CssCompiledSelector::KeyKind::kTag:
-        tags_[selector.key].push_back(index);
+        tags_[selector.key].push_back(candidate);
         break;
       case CssCompiledSelector::KeyKind::kUniversal:
-        universal_.push_back(index);
+        universal_.push_back(candidate);
         break;
     }
     selectors_.push_back(FiledSelector{std::move(selector), rule});
@@ -273,9 +309,11 @@ class StyleBuilder {
     myhtml_tree_node_t* node = document->child;
     while (node != nullptr) {
       if (IsElement(node)) {
-        StyleElement(node);
+        const StyleAttributes attributes = ReadStyleAttributes(node);
+        const std::string_view tag = LocalNameOf(node);
+        StyleElement(node, tag, attributes);
         if (node->child != nullptr) {
-          if (useFilter_) filter_.Push(node);
+          if (useFilter_) filter_.Push(tag, attributes);
           node = node->child;
           continue;
         }
@@ -289,62 +327,67 @@ class StyleBuilder {
     }
   }
 
-  void StyleElement(myhtml_tree_node_t* element) {
+  // The rules filed under the element's tag; looked up once per tag id for HTML elements.
+  const Bucket* TagBucket(myhtml_tree_node_t* element, std::string_view tag) {
+    constexpr size_t kCachedTags = 4096;
+    const size_t id = element->tag_id;
+    const bool cached = element->ns == MyHTML_NAMESPACE_HTML && id < kCachedTags;
+    if (cached && id < tagKnown_.size() && tagKnown_[id]) return tagBuckets_[id];
+    const auto found = tags_.find(element->ns == MyHTML_NAMESPACE_HTML ? tag : Lowered(tag));
+    const Bucket* bucket = found == tags_.end() ? nullptr : &found->second;
+    if (cached) {
+      if (id >= tagKnown_.size()) {
+        tagKnown_.resize(id + 1, false);
+        tagBuckets_.resize(id + 1, nullptr);
+      }
+      tagKnown_[id] = true;
+      tagBuckets_[id] = bucket;
+    }
+    return bucket;
+  }
+
+  void StyleElement(myhtml_tree_node_t* element, std::string_view tag, const StyleAttributes& attributes) {
     Cascade cascade;
     bool declared = false;
     if (!selectors_.empty() && !matcher_.Exhausted()) {
-      const auto tryAll = [&](const std::vector<uint32_t>& candidates) {
-        for (uint32_t index : candidates) {
+      const auto tryAll = [&](const Bucket& candidates) {
+        for (const Candidate& candidate : candidates) {
           if (!matcher_.Spend(1)) return;
-          declared |= TrySelector(selectors_[index], element, cascade);
+          declared |= TrySelector(candidate, element, cascade);
         }
       };
       if (!tags_.empty()) {
-        std::string_view name = LocalNameOf(element);
-        if (element->ns != MyHTML_NAMESPACE_HTML) name = Lowered(name);
-        if (auto found = tags_.find(name); found != tags_.end()) tryAll(found->second);
+        if (const Bucket* bucket = TagBucket(element, tag)) tryAll(*bucket);
       }
-      if (!ids_.empty()) {
-        const std::string_view id = AttributeValueOf(element, "id");
-        if (!id.empty()) {
-          if (auto found = ids_.find(quirks_ ? Lowered(id) : id); found != ids_.end()) tryAll(found->second);
-        }
+      if (!ids_.empty() && !attributes.id.empty()) {
+        const auto found = ids_.find(quirks_ ? Lowered(attributes.id) : attributes.id);
+        if (found != ids_.end()) tryAll(found->second);
       }
       if (!classes_.empty()) {
-        const std::string_view classes = AttributeValueOf(element, "class");
-        size_t position = 0;
-        while (position < classes.size()) {
-          while (position < classes.size() && IsAsciiWhitespace(classes[position])) ++position;
-          size_t end = position;
-          while (end < classes.size() && !IsAsciiWhitespace(classes[end])) ++end;
-          if (end > position) {
-            std::string_view name = classes.substr(position, end - position);
-            if (quirks_) name = Lowered(name);
-            if (auto found = classes_.find(name); found != classes_.end()) tryAll(found->second);
-          }
-          position = end;
-        }
+        ForEachClass(attributes.classes, [&](std::string_view name) {
+          const auto found = classes_.find(quirks_ ? Lowered(name) : name);
+          if (found != classes_.end()) tryAll(found->second);
+        });
       }
       tryAll(universal_);
     }
-    const std::string_view style = AttributeValueOf(element, "style");
-    if (!style.empty()) {
-      const CssDeclaredValues values = ReadDeclaredValues(style);
+    if (!attributes.style.empty()) {
+      const CssDeclaredValues values = ReadDeclaredValues(attributes.style);
       if (!values.Empty()) {
         cascade.Add(values, Cascade::kStyleAttribute);
         declared = true;
       }
     }
-    if (declared && cascade.Any()) styles_[element] = cascade.Result();
+    if (declared && cascade.Any()) styles_.emplace_back(element, cascade.Result());
   }
 
-  bool TrySelector(const FiledSelector& filed, myhtml_tree_node_t* element, Cascade& cascade) {
-    const CssCompiledSelector& selector = filed.selector;
-    for (int i = 0; i < selector.ancestorHashCount; ++i) {
-      if (!filter_.MayContain(selector.ancestorHashes[i])) return false;
+  bool TrySelector(const Candidate& candidate, myhtml_tree_node_t* element, Cascade& cascade) {
+    for (uint32_t i = 0; i < candidate.hashCount; ++i) {
+      if (!filter_.MayContain(candidate.hashes[i])) return false;
     }
-    if (!matcher_.Matches(selector, element)) return false;
-    cascade.Add(rules_[filed.rule].values, uint64_t{selector.specificity} << 32 | filed.rule);
+    const FiledSelector& filed = selectors_[candidate.selector];
+    if (!matcher_.Matches(filed.selector, element)) return false;
+    cascade.Add(rules_[filed.rule].values, uint64_t{filed.selector.specificity} << 32 | filed.rule);
     return true;
   }
 
@@ -357,7 +400,7 @@ class StyleBuilder {
   }
 
   myhtml_tree_t* tree_;
-  std::unordered_map<const myhtml_tree_node_t*, CascadedStyle>& styles_;
+  Styled& styles_;  // in document order
   bool quirks_;
   CssMatcher matcher_;
   // Declared in this order so the entry, which holds every parsed selector, goes first.
@@ -366,7 +409,9 @@ class StyleBuilder {
   std::vector<Rule> rules_;
   std::vector<FiledSelector> selectors_;
   Buckets ids_, classes_, tags_;
-  std::vector<uint32_t> universal_;
+  Bucket universal_;
+  std::vector<bool> tagKnown_;
+  std::vector<const Bucket*> tagBuckets_;
   bool useFilter_ = false;
   AncestorFilter filter_;
   long long elementCount_ = 0;  // those outside <template> and <noscript>
@@ -377,12 +422,31 @@ class StyleBuilder {
 
 std::unique_ptr<const PageStyles> PageStyles::Build(myhtml_tree_t* tree) {
   std::unique_ptr<PageStyles> styles(new PageStyles());
-  if (tree != nullptr) StyleBuilder(tree, styles->styles_).Run();
+  if (tree == nullptr) return styles;
+  StyleBuilder::Styled styled;
+  StyleBuilder(tree, styled).Run();
+  if (styled.empty()) return styles;
+  size_t size = 16;
+  while (size < 2 * styled.size()) size *= 2;
+  styles->slots_.resize(size);
+  for (const auto& [element, style] : styled) {
+    Slot& slot = styles->slots_[styles->SlotOf(element)];
+    slot.element = element;
+    slot.style = style;
+  }
   return styles;
 }
 
+size_t PageStyles::SlotOf(const myhtml_tree_node_t* element) const {
+  const size_t mask = slots_.size() - 1;
+  const uint64_t hash = (reinterpret_cast<uintptr_t>(element) >> 4) * 0x9E3779B97F4A7C15ull;
+  size_t index = static_cast<size_t>(hash ^ (hash >> 32)) & mask;
+  while (slots_[index].element != nullptr && slots_[index].element != element) index = (index + 1) & mask;
+  return index;
+}
+
 const CascadedStyle* PageStyles::Find(const myhtml_tree_node_t* element) const {
-  if (styles_.empty()) return nullptr;
-  const auto found = styles_.find(element);
-  return found == styles_.end() ? nullptr : &found->second;
+  if (slots_.empty() || element == nullptr) return nullptr;
+  const Slot& slot = slots_[SlotOf(element)];
+  return slot.element == element ? &slot.style : nullptr;
 }

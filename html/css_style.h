@@ -26,7 +26,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 // Each property's cascaded author value. The first four entries are shared by every property.
 enum class CssDisplay : uint8_t {
@@ -79,6 +79,13 @@ class PageStyles {
   PageStyles() = default;
 
  private:
-  // Only the elements with an author declaration of these properties.
-  std::unordered_map<const myhtml_tree_node_t*, CascadedStyle> styles_;
+  // The elements with an author declaration of these properties, in an open-addressing
+  // table (linear probing, at most half full; a null element marks a free slot): Find runs
+  // for every element of every rendering.
+  struct Slot {
+    const myhtml_tree_node_t* element = nullptr;
+    CascadedStyle style;
+  };
+  std::vector<Slot> slots_;
+  size_t SlotOf(const myhtml_tree_node_t* element) const;
 };
