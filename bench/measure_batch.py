@@ -21,11 +21,12 @@ medians are printed.
 import argparse
 import asyncio
 import os
+import signal
+import socket
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -35,24 +36,33 @@ PAGE = "article-100k-gbk.html"
 
 
 class DelayedServer:
-    """Answers every GET with the page after `delay` seconds; one asyncio loop in a thread."""
+    """Answers every GET with the page after `delay` seconds: `processes` forked asyncio loops
+    sharing one listening socket, so that the server keeps pace with 16 transfers at once even
+    on a busy machine."""
 
-    def __init__(self, page, delay):
+    def __init__(self, page, delay, processes=4):
         self.page = page
         self.delay = delay
-        self.port = free_port()
-        self.loop = asyncio.new_event_loop()
-        started = threading.Event()
-        self.thread = threading.Thread(target=self.serve, args=(started,), daemon=True)
-        self.thread.start()
-        started.wait()
+        listener = socket.socket()
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(512)
+        self.port = listener.getsockname()[1]
+        self.children = []
+        for _ in range(processes):
+            child = os.fork()
+            if child == 0:
+                try:
+                    asyncio.run(self.serve(listener))
+                finally:
+                    os._exit(0)
+            self.children.append(child)
+        listener.close()
 
     async def answer(self, reader, writer):
         try:
             while True:
-                request = await reader.readuntil(b"\r\n\r\n")
-                if not request:
-                    break
+                await reader.readuntil(b"\r\n\r\n")
                 await asyncio.sleep(self.delay)
                 writer.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
                              + str(len(self.page)).encode() + b"\r\n\r\n" + self.page)
@@ -62,15 +72,17 @@ class DelayedServer:
         finally:
             writer.close()
 
-    def serve(self, started):
-        asyncio.set_event_loop(self.loop)
-        server = self.loop.run_until_complete(
-            asyncio.start_server(self.answer, "127.0.0.1", self.port, backlog=256))
-        started.set()
-        self.loop.run_until_complete(server.serve_forever())
+    async def serve(self, listener):
+        server = await asyncio.start_server(self.answer, sock=listener)
+        await server.serve_forever()
 
     def url(self, name):
         return f"http://127.0.0.1:{self.port}/{name}"
+
+    def stop(self):
+        for child in self.children:
+            os.kill(child, signal.SIGTERM)
+            os.waitpid(child, 0)
 
 
 def write_list(folder, server, pages):
@@ -129,6 +141,7 @@ def main():
                 "delayed 100 ms", 12)
     finally:
         direct.stop()
+        delayed.stop()
 
 
 if __name__ == "__main__":
