@@ -219,9 +219,10 @@ class FetchRun {
       if (!job.cookieJar.empty()) MergeCookieLines(cookieJar_, job.cookieJar);
     }
     ++done_;
-    job.output = std::string();
-    job.message = std::string();
-    job.cookieJar = {};
+    // Swapped out, not assigned: assigning an empty string keeps the buffer.
+    std::string().swap(job.output);
+    std::string().swap(job.message);
+    std::vector<std::string>().swap(job.cookieJar);
   }
 
   void Tick() {

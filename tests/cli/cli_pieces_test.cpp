@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -180,6 +181,33 @@ TEST(RunBatch, DeliversInInputOrderWithinTheLimits) {
   EXPECT_LE(most[0], 2);
   EXPECT_LE(most[1], 2);
   EXPECT_EQ(attempts.load(), static_cast<int>(kJobs) + 1);
+}
+
+TEST(RunBatch, DelaySpacesTheStartsOnOneHost) {
+  using Clock = std::chrono::steady_clock;
+  std::mutex mutex;
+  std::vector<Clock::time_point> starts;
+  BatchJobs jobs;
+  jobs.count = 4;
+  jobs.hostOf = [](size_t job) { return job < 3 ? std::string("slow") : std::string("other"); };
+  jobs.attempt = [&](size_t job, int, bool) {
+    if (job < 3) {
+      std::lock_guard lock(mutex);
+      starts.push_back(Clock::now());
+    }
+    return AttemptResult{};
+  };
+  jobs.deliver = [](size_t) {};
+  BatchLimits limits;
+  limits.parallel = 4;
+  limits.perHost = 4;
+  limits.delaySeconds = 0.2;
+  RunBatch(jobs, limits);
+  ASSERT_EQ(starts.size(), 3u);
+  std::sort(starts.begin(), starts.end());
+  for (size_t i = 1; i < starts.size(); ++i) {
+    EXPECT_GE(starts[i] - starts[i - 1], std::chrono::milliseconds(190));
+  }
 }
 
 }  // namespace
