@@ -137,8 +137,9 @@ def main():
     try:
         compare(binary, write_list(site, direct, options.pages), 2, options.runs,
                 "direct (no delay)", 1.7)
-        compare(binary, write_list(site, delayed, options.pages), 16, options.delayed_runs,
-                "delayed 100 ms", 12)
+        if options.delayed_runs > 0:
+            compare(binary, write_list(site, delayed, options.pages), 16, options.delayed_runs,
+                    "delayed 100 ms", 12)
     finally:
         direct.stop()
         delayed.stop()
