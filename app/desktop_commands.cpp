@@ -7,8 +7,8 @@
 
 #include "app/text_boxes.h"
 
-void CopyTextToClipboard(const Text& text) {
-  QGuiApplication::clipboard()->setText(TextToQString(text), QClipboard::Clipboard);
+void CopyTextToClipboard(const QString& text) {
+  QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
 void OpenAddress(const Text& address) {

@@ -1,6 +1,8 @@
 #pragma once
-// A label that acts as a link: it reports the left mouse button going down over it, at once,
-// without waiting for the release.
+// A label that looks and acts like a link: drawn in the palette's link colour and underlined,
+// with a pointing-hand cursor; it takes the keyboard focus (Tab, or a click), shows a focus frame
+// then, and reports activation when the left mouse button goes down over it (at once, without
+// waiting for the release) or when Enter, Return or Space is pressed while it has the focus.
 
 #include <QtWidgets/QLabel>
 
@@ -11,8 +13,10 @@ class LinkLabel : public QLabel {
   explicit LinkLabel(const QString& text, QWidget* parent = nullptr);
 
  signals:
-  void leftButtonPressed();
+  void activated();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };

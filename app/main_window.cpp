@@ -14,13 +14,15 @@
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 
-#include "article/article_reader.h"
+#include "app/copy_confirmation.h"
 #include "app/desktop_commands.h"
 #include "app/event_pumps.h"
 #include "app/link_label.h"
 #include "app/text_boxes.h"
+#include "article/article_reader.h"
 #include "html/html_document.h"
 #include "net/web_request.h"
 
@@ -58,14 +60,14 @@ QFont CommandFont(const QFont& base) {
   return font;
 }
 
-// Black on white; the selection disappears while the box does not have the focus (the
-// toolkit draws it in the inactive colours then).
-void PaintBlackOnWhite(QWidget& box) {
+// The desktop's colours, except that the selection disappears while the box does not have the
+// focus (the toolkit draws it in the inactive colours then, here those of unselected text).
+void HideSelectionWithoutFocus(QWidget& box, const QPalette& colours) {
   QPalette palette = box.palette();
-  palette.setColor(QPalette::Base, Qt::white);
-  palette.setColor(QPalette::Text, Qt::black);
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   colours.color(QPalette::Inactive, QPalette::Base));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   colours.color(QPalette::Inactive, QPalette::Text));
   box.setPalette(palette);
 }
 
@@ -74,7 +76,7 @@ QLineEdit* MakeLineBox(const QString& name, const QRect& place, QWidget* parent)
   box->setObjectName(name);
   box->setGeometry(place);
   box->setMaxLength(std::numeric_limits<int>::max());  // no limit on the text's length
-  PaintBlackOnWhite(*box);
+  HideSelectionWithoutFocus(*box, parent->palette());
   return box;
 }
 
@@ -85,9 +87,6 @@ Label* MakeLabel(const QString& name, const QString& text, const QRect& place, Q
   label->setGeometry(place);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(false);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::black);
-  label->setPalette(palette);
   return label;
 }
 
@@ -135,7 +134,11 @@ MainWindow::MainWindow(HtmlDocument& document, QWidget* parent)
   RegisterArt();
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("Tavrel-Quireon文库内容下载工具"));
-  setWindowIcon(QIcon(QStringLiteral(":/quireon/icon.png")));
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/quireon/icon-%1.png").arg(size), QSize(size, size));
+  }
+  setWindowIcon(icon);
   setFixedSize(kClassicClientWidth, kClassicClientHeight);
 
   编辑框1 = MakeLineBox(QStringLiteral("编辑框1"), QRect(8, 12, 384, 32), this);
@@ -171,14 +174,27 @@ MainWindow::MainWindow(HtmlDocument& document, QWidget* parent)
   编辑框2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   编辑框2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   编辑框2->setTabChangesFocus(true);
-  PaintBlackOnWhite(*编辑框2);
+  HideSelectionWithoutFocus(*编辑框2, palette());
+  titleCopied_ = new CopyConfirmation(*按钮3);
+  contentCopied_ = new CopyConfirmation(*按钮2);
 
   connect(按钮1, &QPushButton::clicked, this, &MainWindow::OnFetchClicked);
+  connect(编辑框1, &QLineEdit::returnPressed, this, &MainWindow::OnFetchClicked);
   connect(按钮3, &QPushButton::clicked, this, &MainWindow::OnCopyTitleClicked);
   connect(按钮2, &QPushButton::clicked, this, &MainWindow::OnCopyContentClicked);
-  connect(标签2, &LinkLabel::leftButtonPressed, this, &MainWindow::OnHomeLabelPressed);
+  connect(标签2, &LinkLabel::activated, this, &MainWindow::OnHomeLabelPressed);
 
   if (const QScreen* display = screen()) move(CentredTopLeft(display->geometry()));
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The desktop switched its colours (a dark theme, say): the boxes' own roles follow.
+  if (event->type() == QEvent::PaletteChange) {
+    for (QWidget* box : std::initializer_list<QWidget*>{编辑框1, 编辑框3, 编辑框2}) {
+      HideSelectionWithoutFocus(*box, palette());
+    }
+  }
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -216,8 +232,14 @@ void MainWindow::OnFetchClicked() {
   编辑框2->setPlaceholderText(EmptyContentReason(page, statusText, article));
 }
 
-void MainWindow::OnCopyTitleClicked() { CopyTextToClipboard(ReadBox(*编辑框3)); }
+void MainWindow::OnCopyTitleClicked() {
+  CopyTextToClipboard(编辑框3->text());
+  titleCopied_->Confirm();
+}
 
-void MainWindow::OnCopyContentClicked() { CopyTextToClipboard(ReadBox(*编辑框2)); }
+void MainWindow::OnCopyContentClicked() {
+  CopyTextToClipboard(BoxPlainText(*编辑框2));
+  contentCopied_->Confirm();
+}
 
 void MainWindow::OnHomeLabelPressed() { OpenAddress(kProfileAddress); }

@@ -3,7 +3,9 @@
 // two copy buttons, the banner, three labels (one a link) and the title and content boxes.
 // Every control carries its own name as its object name. The commands behind the buttons and
 // the link label are the window's private slots; they run on the user-interface thread and may
-// nest inside a running fetch (a fetch lets pending events through while it waits).
+// nest inside a running fetch (a fetch lets pending events through while it waits). Enter in the
+// address box fetches as the fetch button does; the link label opens from the keyboard too; a
+// copy button reads "已复制" for a moment after it copied. Colours come from the desktop's palette.
 //
 // The window is built once and never rearranged. Its client area is 1081 x 640 pixels, the area
 // a 1097 x 679 window has inside a classic 8-pixel frame; once the window manager's real frame
@@ -16,6 +18,7 @@
 #include <QtCore/QSize>
 #include <QtWidgets/QWidget>
 
+class CopyConfirmation;
 class HtmlDocument;
 class LinkLabel;
 class QLabel;
@@ -42,6 +45,7 @@ class MainWindow : public QWidget {
   explicit MainWindow(HtmlDocument& document, QWidget* parent = nullptr);
 
  protected:
+  void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private slots:
@@ -66,4 +70,7 @@ class MainWindow : public QWidget {
   QLabel* 标签3;
   QLineEdit* 编辑框3;
   QPlainTextEdit* 编辑框2;
+
+  CopyConfirmation* titleCopied_;
+  CopyConfirmation* contentCopied_;
 };

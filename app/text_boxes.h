@@ -1,19 +1,28 @@
 #pragma once
-// The boundary between the commands' Text and the toolkit's Unicode strings. Text is GB18030,
-// which encodes every Unicode character, so nothing is lost either way; an invalid byte sequence
-// in a Text shows as U+FFFD.
+// The boundary between the commands' Text and the toolkit's Unicode strings, and how text goes
+// into and out of the boxes. Text is GB18030, which encodes every Unicode character, so nothing
+// is lost either way; an invalid byte sequence in a Text shows as U+FFFD.
 //
 // The multi-line box keeps line breaks as paragraph breaks of its own: CR LF, a lone CR and a
-// lone LF written into it all become one break, and reading it back gives CR LF for each break
-// (and for each U+2028 line separator, which it also shows as a break), the form the commands
-// and the clipboard use.
+// lone LF written into it all become one break. ReadBox gives CR LF for each break (and for each
+// U+2028 line separator, which the box also shows as a break), the form of the Text commands;
+// BoxPlainText gives LF, the form of the desktop's clipboard.
+//
+// Filling the multi-line box: a run of characters without a place to break a line makes the
+// toolkit's word wrapping quadratic in the run's length (a 1 MB run takes about 20 s of CPU).
+// A text holding a run longer than kLongestRunWrappedAtWords is shown wrapped anywhere, which
+// stays linear; other texts wrap at word boundaries. Either way the text itself is not changed.
 
 #include <QtCore/QString>
+#include <QtCore/QStringView>
 
 #include "base/text.h"
 
 class QLineEdit;
 class QPlainTextEdit;
+
+// Laying out a run this long at word boundaries takes a few milliseconds.
+inline constexpr int kLongestRunWrappedAtWords = 8000;
 
 QString TextToQString(const Text& text);
 // Ends before the first U+0000, as a Text holds no zero byte.
@@ -22,7 +31,15 @@ Text QStringToText(const QString& string);
 // The whole text of a box, as the commands read it.
 Text ReadBox(const QLineEdit& box);
 Text ReadBox(const QPlainTextEdit& box);
+// The multi-line box's whole text with LF line breaks and every other character as it is.
+QString BoxPlainText(const QPlainTextEdit& box);
 
 // Replaces the whole text of a box, the user's edits and selection included.
 void ReplaceBox(QLineEdit& box, const Text& text);
 void ReplaceBox(QPlainTextEdit& box, const Text& text);
+void ReplaceBox(QPlainTextEdit& box, const QString& text);
+
+// The length of the longest run of characters that may hold no line-break opportunity: no
+// white space and nothing from the scripts that break between any two characters (from U+1100
+// up: Hangul, CJK, kana and the like). Errs towards long: punctuation inside a run is counted.
+qsizetype LongestUnbrokenRun(QStringView text);

@@ -1,6 +1,10 @@
-// Draws the window's icon (32 x 32, 32-bit colour) and its banner picture (1280 x 1024, baseline
-// JPEG, shown stretched in the picture box) into the folder given as the only argument. Both are
-// our own simple artwork: a stack of pages with text lines on a blue ground.
+// Draws the application icon and the banner picture into a folder:
+//   quireon_art FOLDER SIZE...
+// gives icon-<SIZE>.png for every size (32-bit colour with alpha; the build passes the sizes the
+// desktop's icon theme asks for, menus at 16 to application grids at 256) and banner.jpg
+// (1280 x 1024, baseline JPEG, shown stretched in the picture box).
+// Both are our own simple artwork: a stack of pages with text lines on a blue ground. The icon is
+// drawn as shapes at each size, not scaled from one bitmap, so small sizes stay sharp.
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
@@ -9,6 +13,7 @@
 #include <QtGui/QPainterPath>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -44,11 +49,13 @@ void DrawPage(QPainter& painter, const QRectF& sheet, qreal lineWidth) {
   }
 }
 
-QImage DrawIcon() {
-  QImage icon(32, 32, QImage::Format_ARGB32);
+// Drawn on a 32-unit grid, scaled to size.
+QImage DrawIcon(int size) {
+  QImage icon(size, size, QImage::Format_ARGB32);
   icon.fill(Qt::transparent);
   QPainter painter(&icon);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size / 32.0, size / 32.0);
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(33, 102, 196));
   painter.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
@@ -97,15 +104,19 @@ QImage DrawBanner() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER ICON_SIZE...\n", argv[0]);
     return 2;
   }
   QCoreApplication application(argc, argv);
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  if (!DrawIcon().save(folder + "/icon.png", "PNG")) {
-    std::fprintf(stderr, "cannot write the icon\n");
-    return 1;
+  for (int i = 2; i < argc; ++i) {
+    const int size = std::atoi(argv[i]);
+    if (size < 1 || size > 1024 ||
+        !DrawIcon(size).save(folder + QStringLiteral("/icon-%1.png").arg(size), "PNG")) {
+      std::fprintf(stderr, "cannot write the icon of size %s\n", argv[i]);
+      return 1;
+    }
   }
   // Baseline JPEG, as the picture box's stored picture is.
   if (!DrawBanner().save(folder + "/banner.jpg", "JPEG", 85)) {

@@ -47,17 +47,17 @@ class DesktopCommandsTest : public testing::Test {
   MainWindow window_{document_};
 };
 
-TEST_F(DesktopCommandsTest, CopyButtonsPutExactlyTheBoxTextOnTheClipboard) {
+TEST_F(DesktopCommandsTest, CopyButtonsPutTheBoxTextOnTheClipboardWithLfBreaks) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   QLineEdit* titleBox = Find<QLineEdit>("编辑框3");
   QPlainTextEdit* contentBox = Find<QPlainTextEdit>("编辑框2");
   QPushButton* copyTitle = Find<QPushButton>("按钮3");
   QPushButton* copyContent = Find<QPushButton>("按钮2");
 
-  struct Case { const char* title; const char* content; };
+  struct Case { const char* title; const char* content; const char* copied; };
   const Case cases[] = {
-      {"标题 😀 한국어", "第一行\r\n\r\n第二行\u00a0€\r\n"},
-      {"", ""},  // empty boxes put an empty text there, not nothing
+      {"标题 😀 한국어", "第一行\r\n\r\n第二行\u00a0€\r\n", "第一行\n\n第二行\u00a0€\n"},
+      {"", "", ""},  // empty boxes put an empty text there, not nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -68,10 +68,11 @@ TEST_F(DesktopCommandsTest, CopyButtonsPutExactlyTheBoxTextOnTheClipboard) {
     EXPECT_EQ(clipboard->text(), QString::fromUtf8(c.title));
     clipboard->setText(QStringLiteral("earlier"));
     QTest::mouseClick(copyContent, Qt::LeftButton);
-    EXPECT_EQ(clipboard->text(), QString::fromUtf8(c.content));
+    EXPECT_EQ(clipboard->text(), QString::fromUtf8(c.copied));
   }
 
-  // What the user typed into a box since is what gets copied, the line break as CR LF.
+  // What the user typed into a box since is what gets copied, with the line breaks that Ctrl+C
+  // in the box gives too.
   window_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
   contentBox->setFocus();
@@ -79,10 +80,26 @@ TEST_F(DesktopCommandsTest, CopyButtonsPutExactlyTheBoxTextOnTheClipboard) {
   QTest::keyClick(contentBox, Qt::Key_Return);
   QTest::keyClicks(contentBox, QStringLiteral("by hand"));
   QTest::mouseClick(copyContent, Qt::LeftButton);
-  EXPECT_EQ(clipboard->text(), QStringLiteral("edited\r\nby hand"));
+  EXPECT_EQ(clipboard->text(), QStringLiteral("edited\nby hand"));
+  clipboard->clear();
+  contentBox->selectAll();
+  contentBox->copy();
+  EXPECT_EQ(clipboard->text(), QStringLiteral("edited\nby hand"));
 }
 
-TEST_F(DesktopCommandsTest, LinkLabelOpensTheProfileWhenTheLeftButtonGoesDown) {
+TEST_F(DesktopCommandsTest, ACopyButtonSaysForAMomentThatItCopied) {
+  QPushButton* copyTitle = Find<QPushButton>("按钮3");
+  QPushButton* copyContent = Find<QPushButton>("按钮2");
+  const QRect place = copyTitle->geometry();
+  QTest::mouseClick(copyTitle, Qt::LeftButton);
+  EXPECT_EQ(copyTitle->text(), QStringLiteral("已复制"));
+  EXPECT_EQ(copyContent->text(), QStringLiteral("复制内容"));  // only the one that copied
+  EXPECT_EQ(copyTitle->geometry(), place);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return copyTitle->text() == QStringLiteral("复制标题"); },
+                              10000));
+}
+
+TEST_F(DesktopCommandsTest, LinkLabelOpensTheProfileOnAPressOrEnterOrSpace) {
   OpenedAddresses browser;
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "Open");
   QLabel* link = Find<QLabel>("标签2");
@@ -94,6 +111,16 @@ TEST_F(DesktopCommandsTest, LinkLabelOpensTheProfileWhenTheLeftButtonGoesDown) {
   EXPECT_EQ(browser.urls.size(), 2u);  // each press opens it again
   QTest::mouseClick(link, Qt::RightButton);
   EXPECT_EQ(browser.urls.size(), 2u);
+
+  // From the keyboard: it takes the focus, and Enter, Return or Space opens it; other keys do not.
+  window_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  EXPECT_EQ(link->focusPolicy(), Qt::StrongFocus);
+  link->setFocus(Qt::TabFocusReason);
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_A}) {
+    QTest::keyClick(link, key);
+  }
+  EXPECT_EQ(browser.urls.size(), 5u);
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 
   const QUrl& profile = browser.urls.front();

@@ -168,6 +168,14 @@ TEST_F(FetchTest, AnEmptyAddressBoxGivesEmptyBoxes) {
   EXPECT_EQ(ContentBox()->toPlainText(), QString());
 }
 
+TEST_F(FetchTest, EnterInTheAddressBoxFetches) {
+  AddressBox()->setFocus();
+  QTest::keyClicks(AddressBox(), TextToQString(server_->Address("gbk.html")));
+  QTest::keyClick(AddressBox(), Qt::Key_Return);
+  EXPECT_EQ(ReadBox(*TitleBox()), Utf8ToText(kGbkTitle));
+  EXPECT_EQ(ReadBox(*ContentBox()), Utf8ToText(kGbkText));
+}
+
 TEST_F(FetchTest, ANestedFetchEndsFirstAndTheOuterClickWins) {
   Text nestedTitle;
   bool busyAfterNested = false;

@@ -15,7 +15,11 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
 
+#include <QtWidgets/QApplication>
+
 #include <climits>
+#include <initializer_list>
+#include <utility>
 
 #include "html/html_document.h"
 
@@ -75,10 +79,15 @@ TEST_F(MainWindowTest, FixedCentredWindowWithTitleAndIcon) {
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-  const QPixmap icon = window_.windowIcon().pixmap(32, 32);
-  ASSERT_FALSE(icon.isNull());
-  EXPECT_EQ(icon.size(), QSize(32, 32));
-  EXPECT_TRUE(icon.hasAlphaChannel());
+  // Drawn at every size the desktop asks for, from menus to application grids.
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(window_.windowIcon().availableSizes().contains(QSize(size, size)));
+    const QPixmap icon = window_.windowIcon().pixmap(size, size);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(size, size));
+    EXPECT_TRUE(icon.hasAlphaChannel());
+  }
 
   window_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
@@ -131,6 +140,51 @@ TEST_F(MainWindowTest, FontsAlignmentAndBoxSettings) {
   const QLabel* picture = Find<QLabel>("图片框1");
   EXPECT_TRUE(picture->hasScaledContents());
   EXPECT_EQ(picture->pixmap().size(), QSize(1280, 1024));
+}
+
+TEST(MainWindowColours, EveryControlTakesItsColoursFromThePalette) {
+  // A dark desktop palette: no control may keep black text or a white ground of its own.
+  const QPalette previous = QApplication::palette();
+  QPalette dark;
+  for (const auto& [role, colour] : std::initializer_list<std::pair<QPalette::ColorRole, QColor>>{
+           {QPalette::Window, QColor(0x20, 0x22, 0x26)},
+           {QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8)},
+           {QPalette::Base, QColor(0x14, 0x15, 0x18)},
+           {QPalette::Text, QColor(0xf0, 0xf0, 0xf0)},
+           {QPalette::Button, QColor(0x30, 0x32, 0x36)},
+           {QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0)},
+           {QPalette::Link, QColor(0x6c, 0xb4, 0xff)}}) {
+    dark.setColor(role, colour);
+  }
+  QApplication::setPalette(dark);
+  {
+    HtmlDocument document;
+    MainWindow window(document);
+    for (const char* name : {"标签1", "标签3"}) {
+      const QLabel* label = window.findChild<QLabel*>(QString::fromUtf8(name));
+      EXPECT_EQ(label->palette().color(label->foregroundRole()), dark.color(QPalette::WindowText))
+          << name;
+    }
+    const QLabel* link = window.findChild<QLabel*>(QStringLiteral("标签2"));
+    EXPECT_EQ(link->palette().color(link->foregroundRole()), dark.color(QPalette::Link));
+    EXPECT_TRUE(link->font().underline());
+    for (const char* name : {"编辑框1", "编辑框2", "编辑框3"}) {
+      SCOPED_TRACE(name);
+      const QPalette box = window.findChild<QWidget*>(QString::fromUtf8(name))->palette();
+      EXPECT_EQ(box.color(QPalette::Active, QPalette::Base), dark.color(QPalette::Base));
+      EXPECT_EQ(box.color(QPalette::Active, QPalette::Text), dark.color(QPalette::Text));
+      // Without the focus the selection looks like unselected text.
+      EXPECT_EQ(box.color(QPalette::Inactive, QPalette::Highlight), dark.color(QPalette::Base));
+    }
+
+    // The desktop changes its colours while the window is open: the boxes follow.
+    QApplication::setPalette(previous);
+    QCoreApplication::processEvents();  // the change reaches widgets as posted events
+    const QPalette box = window.findChild<QWidget*>(QStringLiteral("编辑框2"))->palette();
+    EXPECT_EQ(box.color(QPalette::Active, QPalette::Base), previous.color(QPalette::Base));
+    EXPECT_EQ(box.color(QPalette::Inactive, QPalette::Highlight), previous.color(QPalette::Base));
+  }
+  QApplication::setPalette(previous);
 }
 
 TEST_F(MainWindowTest, ChineseTextHasGlyphs) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QTextOption>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 
@@ -46,6 +47,48 @@ TEST(TextBoxes, EveryLineBreakReadsBackAsCrLf) {
     QPlainTextEdit box;
     ReplaceBox(box, Utf8ToText(c.written));
     EXPECT_EQ(ReadBox(box), Utf8ToText(c.read));
+  }
+}
+
+TEST(TextBoxes, PlainTextReadsEveryBreakAsLf) {
+  QPlainTextEdit box;
+  ReplaceBox(box, Utf8ToText("a\r\nb\rc\nd\u2028e\u00a0\r\n"));
+  EXPECT_EQ(BoxPlainText(box), QStringLiteral("a\nb\nc\nd\ne\u00a0\n"));
+}
+
+TEST(TextBoxes, LongestUnbrokenRunCountsWhereNoLineMayBreak) {
+  struct Case { QString text; qsizetype want; };
+  const Case cases[] = {
+      {QString(), 0},
+      {QStringLiteral("ab cde\tf"), 3},
+      {QStringLiteral("https://example.com/a-b?c=d"), 27},  // punctuation counts as unbroken
+      {QStringLiteral("ab\u00a0cd"), 5},                    // so does a no-break space
+      {QStringLiteral("abc中文defg"), 4},                    // CJK breaks between characters
+      {QStringLiteral("x\nyy\u3000zzz"), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_EQ(LongestUnbrokenRun(c.text), c.want);
+  }
+}
+
+TEST(TextBoxes, AnOverLongWordSwitchesTheBoxToWrappingAnywhere) {
+  // Word wrapping is quadratic in the length of a word longer than a line; such a text is shown
+  // wrapped anywhere, the next ordinary text at word boundaries again, and neither is changed.
+  QPlainTextEdit box;
+  const QString longWord = QStringLiteral("start ") +
+                           QString(kLongestRunWrappedAtWords + 1, QLatin1Char('x')) +
+                           QStringLiteral("\nend");
+  struct Case { QString text; QTextOption::WrapMode mode; };
+  const Case cases[] = {
+      {QStringLiteral("ordinary words\n第二行"), QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {longWord, QTextOption::WrapAnywhere},
+      {QString(kLongestRunWrappedAtWords, QLatin1Char('y')), QTextOption::WrapAtWordBoundaryOrAnywhere},
+  };
+  for (const Case& c : cases) {
+    ReplaceBox(box, c.text);
+    EXPECT_EQ(box.wordWrapMode(), c.mode);
+    EXPECT_EQ(BoxPlainText(box), c.text);
   }
 }
 
