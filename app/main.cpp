@@ -31,13 +31,14 @@ int main(int argc, char* argv[]) {
   if (!HasDisplayOrChosenPlatform(argc, argv)) {
     std::fputs(
         "quireon: no display (DISPLAY and WAYLAND_DISPLAY are not set).\n"
-        "Run it in a desktop session or over ssh -X; or show it in a VNC viewer with\n"
-        "QT_QPA_PLATFORM=vnc (port 5900); xvfb-run runs it unseen. Without a window,\n"
-        "quireon-fetch prints the same title and text.\n",
+        "Run it in a desktop session or over ssh -X; xvfb-run runs it unseen. Without a\n"
+        "window, quireon-fetch prints the same title and text.\n",
         stderr);
     return 1;
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quireon"));
+  // Ties the window to the installed desktop entry, for its icon and name in the task bar.
+  QGuiApplication::setDesktopFileName(QStringLiteral("quireon"));
   return RunProgram(application);
 }

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the tool need, only those
-# that are missing. Runs apt-get as root directly, otherwise through sudo.
+# Installs the Debian packages the tool needs, only those that are missing. Runs apt-get as root
+# directly, otherwise through sudo.
+#   install-deps.sh          building, running and benchmarking (what scripts/run.sh needs)
+#   install-deps.sh --test   that, and the test tools of scripts/test.sh: the fuzzing compiler and
+#                            its runtime, Valgrind, a proxy for the proxy tests, dpkg-dev for
+#                            the package's dependency list
 set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev libpcre2-dev libmodest-dev
-  fonts-wqy-microhei xvfb
-  python3 openssl tinyproxy
-  clang libclang-rt-14-dev valgrind
+  # The build configures the tests and benchmarks too; the benchmarks' local servers need Python
+  # and openssl.
+  libgtest-dev libgmock-dev libbenchmark-dev python3 openssl
+  # Chinese text in the window needs a font that has it.
+  fonts-wqy-microhei
 )
+if [ "${1:-}" = "--test" ]; then
+  packages+=(tinyproxy clang libclang-rt-14-dev valgrind dpkg-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and opens the window.
+# Installs what building and running need (not the test tools), builds the window program, the
+# headless command and the benchmarks, and opens the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build -DQUIREON_BENCH=OFF
-cmake --build build -j"$(nproc)" --target quireon
+# QUIREON_BENCH=ON also mends a build folder configured without benchmarks, so the README's
+# benchmark commands work after this script as written.
+cmake -S . -B build -DQUIREON_BENCH=ON
+cmake --build build -j"$(nproc)"
 exec ./build/app/quireon "$@"

@@ -4,15 +4,23 @@
 # tests once more under Valgrind, then each fuzz target for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh --test
 
 jobs=$(nproc)
 # Tests that need a window use Qt's offscreen platform: no display is needed.
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -DQUIREON_WERROR=ON
+cmake -S . -B build -DQUIREON_WERROR=ON -DQUIREON_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The Debian package: built from the install rules, depending on runtime libraries only.
+(cd build && cpack -G DEB >/dev/null)
+depends=$(dpkg-deb -f build/quireon_*.deb Depends)
+echo "quireon.deb depends on: $depends"
+if [ -z "$depends" ] || grep -q -- '-dev\b' <<<"$depends"; then
+  echo "the package's dependencies are not the runtime libraries alone"; exit 1
+fi
 
 cmake -S . -B build-sanitize -DQUIREON_WERROR=ON -DQUIREON_SANITIZE=ON -DQUIREON_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"

@@ -20,7 +20,7 @@ TEST(QuireonProgram, WithoutADisplaySaysWhatToDoInsteadOfAborting) {
   EXPECT_EQ(program.exitCode(), 1);
   const QString message = QString::fromUtf8(program.readAllStandardError());
   EXPECT_TRUE(message.contains(QStringLiteral("no display"))) << message.toStdString();
-  EXPECT_TRUE(message.contains(QStringLiteral("QT_QPA_PLATFORM=vnc")));
+  EXPECT_TRUE(message.contains(QStringLiteral("quireon-fetch")));
 }
 
 }  // namespace
