@@ -7,6 +7,8 @@
 //    deadlineTimeouts times the call's timeout (default 10: five minutes with the default 30 s).
 //    A server that keeps a transfer alive by dripping bytes is cut off there, as a broken body
 //    (713) once the headers are in, as no response (712) before.
+//  - a compressed body may also decode to at most kMaxDecompressionRatio times what arrived
+//    (http_request.h), so a small bomb stops long before the absolute bound.
 // The web request reads the current limits at its start. Tests lower them to check the bounds
 // without moving hundreds of megabytes or waiting minutes; the program never changes them.
 

@@ -1,7 +1,9 @@
 #pragma once
 // WebRequest: one HTTP or HTTPS request, synchronous on the calling thread, over a fresh libcurl
 // handle that nothing outlives. Returns the response body decoded into Text (page_decoder.h), or
-// the empty text on every failure, with the failure's message in `statusText`.
+// the empty text on every failure, with the failure's message in `statusText`. It is a thin
+// adapter over PerformHttpRequest (http_request.h), whose outcome tells what happened without
+// reading texts; new callers use that.
 //
 // Parameters (all but `url` may be left out). In/out and out parameters are pointers to the
 // caller's variables; null means "not wanted" and the routine works on a local instead. Each is
