@@ -25,6 +25,7 @@ struct StyleAttributes {
   bool nowrap = false;
   bool wrap = false;
   bool hasLang = false;
+  bool hiddenInput = false;  // type=hidden, for <input>
   std::string_view lang;
 };
 
@@ -44,6 +45,8 @@ StyleAttributes ReadAttributes(const myhtml_tree_node_t* element) {
       result.nowrap = true;
     } else if (name == "wrap") {
       result.wrap = true;
+    } else if (name == "type") {
+      result.hiddenInput = AsciiLower(AttributeValue(attribute)) == "hidden";
     } else if (name == "lang" || name == "xml:lang") {
       result.hasLang = true;
       result.lang = AttributeValue(attribute);
@@ -224,8 +227,18 @@ DefaultStyle HtmlDefault(const myhtml_tree_node_t* element, const StyleAttribute
       style.children = ChildBoxes::kNone;
       style.replaced = true;
       break;
-    case MyHTML_TAG_IMG:
     case MyHTML_TAG_INPUT:
+      if (attributes.hiddenInput) {
+        style.display = CssDisplay::kNone;
+        style.displayFixed = true;
+      }
+      style.children = ChildBoxes::kNone;
+      style.replaced = true;
+      break;
+    case MyHTML_TAG_MARQUEE:
+      style.display = CssDisplay::kInlineBlock;
+      break;
+    case MyHTML_TAG_IMG:
     case MyHTML_TAG_IFRAME:
     case MyHTML_TAG_VIDEO:
     case MyHTML_TAG_CANVAS:

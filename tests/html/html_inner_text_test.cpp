@@ -242,7 +242,8 @@ TEST(InnerText, ReplacedAndNeverRenderedContents) {
        "a <textarea>t</textarea> <video>v</video> "
        "<object>o</object> b",
        "a    b"},
-      {"audio without controls is nothing", "a <audio>x</audio> b", "a b"},
+      {"audio without controls and hidden inputs are nothing",
+       "a <audio>x</audio> <input type=HIDDEN style='display:inline'> b", "a b"},
       {"template and noscript contents even when displayed",
        "a<template style='display:block'>t</template><noscript style='display:block'>n"
        "</noscript>b",
