@@ -21,7 +21,7 @@ interpreter's own resident size in the kernel's figure, so the script does not r
 
 --limits serves a GBK page of just under 256 MiB (the body bound) and a 272-byte brotli body
 that expands to 89 million <p> tags, and reports each run's time, peak RSS, exit status and
-first line of standard error.
+first line of standard error. Those runs get at most 8 GiB of address space.
 
 nginx runs as one unprivileged process with a configuration of its own in a temporary folder;
 when it is missing the script installs it (Debian's nginx-light) with apt-get.
@@ -30,6 +30,7 @@ when it is missing the script installs it (Debian's nginx-light) with apt-get.
 import argparse
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -43,6 +44,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE_NAMES = [f"{size}-{encoding}" for size in ("100k", "1m", "8m") for encoding in ("gbk", "utf8")]
 BIG_PAGE = "article-256m-gbk.html"
 BOMB_PAGE = "bomb.html.br"
+# A parse that runs away on these bodies must not take the whole machine with it.
+LIMITS_ADDRESS_SPACE = 8 << 30
 
 
 def ensure_nginx():
@@ -112,12 +115,15 @@ def run(command):
     return time.monotonic() - start, status
 
 
-def run_time_v(command):
+def run_time_v(command, address_space=None):
     """Wall seconds, peak RSS in KiB (/usr/bin/time -v), exit status and the command's first
-    line of standard error, for one run of command."""
+    line of standard error, for one run of command, its address space limited when given."""
+    limit = None
+    if address_space:
+        limit = lambda: resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
     start = time.monotonic()
     result = subprocess.run(["/usr/bin/time", "-v"] + command, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=limit)
     wall = time.monotonic() - start
     errors = result.stderr.decode("utf-8", "replace")
     found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", errors)
@@ -209,7 +215,7 @@ def measure_limits(server, build, runs):
         for options in ([], ["--json"]):
             command = [fetch] + options + [server.url(name)]
             for _ in range(runs):
-                wall, peak, status, first_line = run_time_v(command)
+                wall, peak, status, first_line = run_time_v(command, LIMITS_ADDRESS_SPACE)
                 print(f"| {name} | quireon-fetch {' '.join(options)} | {wall * 1000:.0f} ms | "
                       f"{peak / 1024:.0f} MiB | {status} | {first_line} |")
                 sys.stdout.flush()
