@@ -5,13 +5,21 @@
 // standard output: what the command prints for a page, with nothing else around it (no
 // options, no events, no checks beyond what keeps it from crashing).
 // Exit status 0 when the article was found, 1 otherwise.
+//
+// floor_fetch --phases URL also prints to standard error, after each step, the milliseconds it
+// took, the pages it faulted in and the resident memory then (the current and the peak), to
+// show where a run's time and memory go.
 
 #include <curl/curl.h>
 #include <myhtml/myhtml.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -113,25 +121,66 @@ bool WriteAll(std::string_view title, std::string_view text) {
   return true;
 }
 
+// With --phases: one line per step on standard error.
+class PhaseLog {
+ public:
+  explicit PhaseLog(bool enabled) : enabled_(enabled) { Mark(nullptr); }
+  void Mark(const char* step) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    if (step != nullptr) {
+      std::fprintf(stderr, "%-8s %7.1f ms %7ld faults  rss %6.1f MiB  peak %6.1f MiB\n", step,
+                   std::chrono::duration<double, std::milli>(now - last_).count(),
+                   usage.ru_minflt - faults_, Resident("VmRSS:"), Resident("VmHWM:"));
+    }
+    last_ = now;
+    faults_ = usage.ru_minflt;
+  }
+
+ private:
+  static double Resident(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024;
+    }
+    return -1;
+  }
+  bool enabled_;
+  std::chrono::steady_clock::time_point last_;
+  long faults_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: floor_fetch URL\n", stderr);
+  const bool phases = argc == 3 && std::string_view(argv[1]) == "--phases";
+  if (argc != 2 && !phases) {
+    std::fputs("usage: floor_fetch [--phases] URL\n", stderr);
     return 2;
   }
+  PhaseLog log(phases);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   Response response;
-  const bool received = Get(argv[1], response);
+  const bool received = Get(argv[argc - 1], response);
   curl_global_cleanup();
   if (!received) return 1;
+  log.Mark("get");
 
   std::string page = DecodePageToUtf8(response.body, response.headers).utf8;
   std::string().swap(response.body);
+  log.Mark("decode");
   const auto tree = HtmlTree::Parse(page);
   if (!tree) return 1;
+  log.Mark("parse");
   const Found found = FindTitleAndArticle(tree->document(), "artContent");
   if (found.article == nullptr) return 1;
+  log.Mark("find");
   const std::string text = RenderedText(HtmlNode{tree, found.article}, "\n");
-  return WriteAll(found.title, text) ? 0 : 1;
+  log.Mark("text");
+  const bool written = WriteAll(found.title, text);
+  log.Mark("write");
+  return written ? 0 : 1;
 }
