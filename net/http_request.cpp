@@ -316,9 +316,10 @@ class Call {
   }
   CURLcode Perform();
  public:
-  // The checks made between the transport's steps and from its progress callback, which
-  // libcurl calls often while data flows; false ends the transfer.
-  bool Tick();
+  // The checks made between the transport's steps, and from its progress callback (`inside`),
+  // which libcurl calls often while data flows; false ends the transfer. The hooks run only
+  // between the steps, never inside libcurl, so whatever they do cannot re-enter it.
+  bool Tick(bool inside);
 
  private:
   void Report(CURLcode code, Stage stage, HttpOutcome& outcome);
@@ -334,7 +335,7 @@ class Call {
   std::string transportUrl_, proxy_, userName_, password_, proxyUserName_, proxyPassword_;
 };
 
-bool Call::Tick() {
+bool Call::Tick(bool inside) {
   const auto now = Clock::now();
   curl_off_t uploaded = 0;
   if (curl_easy_getinfo(handle_.get(), CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK &&
@@ -348,7 +349,7 @@ bool Call::Tick() {
     transfer_.stop = BodyCut::kDeadline;
     return false;
   }
-  if (now - lastProgress_ < kProgressInterval) return true;
+  if (inside || now - lastProgress_ < kProgressInterval) return true;
   lastProgress_ = now;
   try {
     ReportTransferProgress();
@@ -369,7 +370,7 @@ bool Call::Tick() {
 }
 
 int OnTransferInfo(void* call, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-  return static_cast<Call*>(call)->Tick() ? 0 : 1;
+  return static_cast<Call*>(call)->Tick(/*inside=*/true) ? 0 : 1;
 }
 
 // Drives the transfer through a multi handle so that this thread gets control back every
@@ -398,7 +399,7 @@ CURLcode Call::Perform() {
       }
     }
     if (done || running == 0) break;
-    if (!Tick()) {
+    if (!Tick(/*inside=*/false)) {
       result = transfer_.stop == BodyCut::kCancelled ? CURLE_ABORTED_BY_CALLBACK
                                                      : CURLE_OPERATION_TIMEDOUT;
       break;

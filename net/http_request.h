@@ -15,12 +15,14 @@
 //    before the headers, connection closed, too many redirects); 713: the body did not arrive
 //    whole, `cut` says why. After 713 `responded` is true when the headers were in, and
 //    statusText then holds the status text (as WebRequest gives it), not the message.
-//  - cancelled: the progress callback returned false; failureCode 713, cut kCancelled.
+//  - cancelled: the progress callback returned false; failureCode 713 wherever it happened,
+//    cut kCancelled once the headers were in.
 //
 // Events: ProcessEvents runs as in WebRequest except the one of decoding (there is none here):
 // once per response header line, then once per transport stage that succeeded on the way out.
-// ReportTransferProgress and `progress` run every ~50 ms while the transfer runs, also while
-// nothing arrives, never dispatching input themselves.
+// ReportTransferProgress and `progress` run at the start and then every ~50 ms while the
+// transfer runs, also while nothing arrives; they run between the transport's steps, never
+// inside libcurl, and the request dispatches no input through them.
 
 #include <functional>
 #include <string>
