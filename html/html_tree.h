@@ -6,12 +6,15 @@
 // with shared ownership of its tree, so the node stays valid however long the holder keeps it.
 // HtmlNodeSet: a fixed list of nodes of one tree, in document order.
 //
-// The parser scans its stack of open elements for nearly every tag, which makes deeply nested
-// pages quadratic (50,000 nested <div> took 3 s). Parsing therefore keeps at most
-// kMaxOpenElements on that stack: beyond it, the parser forgets an element below the newest
-// ones (see html_tree.cpp). The tree itself keeps its full depth, and every walk over it in
-// this folder is iterative.
+// Parsing is linear however deep the page nests (see html_open_elements.h): the tree is the
+// one the HTML Standard's tree builder gives, end tags close what they opened, and every walk
+// over the tree in this folder is iterative, so its depth costs nothing.
+//
+// Memory is bounded by a node budget: a page of millions of empty elements would otherwise
+// take far more memory than its bytes (some 200 bytes per node). Parsing stops at the budget;
+// the tree then holds the page up to there and cut() says so.
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -24,11 +27,22 @@ class PageStyles;
 
 class HtmlTree {
  public:
-  static constexpr int kMaxOpenElements = 512;
+  // The most nodes any page gets, whatever its size: about 400 MB of tree.
+  static constexpr size_t kMaxNodes = 2'000'000;
+
+  // The node budget of a page of `utf8Bytes`: one node per byte and a little more (markup
+  // needs bytes for its nodes; only hostile pages make more), within kMaxNodes.
+  static size_t NodeBudget(size_t utf8Bytes);
 
   // Parses a whole page given as UTF-8 (the parser's own handling of broken markup applies:
-  // any bytes give some tree). Null only when the parser cannot be set up.
+  // any bytes give some tree; a NUL byte is input like any other, dropped from text and made
+  // U+FFFD in comments and attribute values, as browsers do), within NodeBudget(utf8.size())
+  // or the budget given. Null only when the parser cannot be set up.
   static std::shared_ptr<const HtmlTree> Parse(std::string_view utf8);
+  static std::shared_ptr<const HtmlTree> Parse(std::string_view utf8, size_t maxNodes);
+
+  // Parsing stopped at the node budget: the tree holds only the start of the page.
+  bool cut() const { return cut_; }
 
   myhtml_tree* tree() const { return tree_.get(); }
   // The document node, root of everything else.
@@ -52,6 +66,7 @@ class HtmlTree {
   std::unique_ptr<myhtml_tree, TreeDestroy> tree_;
   mutable std::once_flag stylesOnce_;
   mutable std::unique_ptr<const PageStyles> styles_;
+  bool cut_ = false;
 };
 
 struct HtmlNode {
