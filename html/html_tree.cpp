@@ -24,10 +24,35 @@ struct ParseState {
   bool cut = false;
 };
 
+// After an end tag that is not its own (<xmp>a</b>), the parser reads the rest of a raw text
+// element's content as RCDATA and decodes character references there. The text is raw text
+// all the same, so it is marked as such before its characters are processed.
+void KeepRawTextRaw(myhtml_tree_t* tree, myhtml_token_node_t* token) {
+  if (token->tag_id != MyHTML_TAG__TEXT || !(token->type & MyHTML_TOKEN_TYPE_RCDATA)) return;
+  const myhtml_tree_list_t* open = tree->open_elements;
+  if (open->length == 0) return;
+  const myhtml_tree_node_t* current = open->list[open->length - 1];
+  if (current->ns != MyHTML_NAMESPACE_HTML) return;
+  switch (current->tag_id) {
+    case MyHTML_TAG_XMP:
+    case MyHTML_TAG_STYLE:
+    case MyHTML_TAG_IFRAME:
+    case MyHTML_TAG_NOEMBED:
+    case MyHTML_TAG_NOFRAMES:
+      token->type = static_cast<myhtml_token_type>(
+          (token->type & ~MyHTML_TOKEN_TYPE_RCDATA) | MyHTML_TOKEN_TYPE_RAWTEXT);
+      break;
+    default:
+      break;
+  }
+}
+
 // The callbacks run inside the parser (single-thread mode), so they must not throw.
-void* BeforeToken(myhtml_tree_t* /*tree*/, myhtml_token_node_t* token, void* context) noexcept {
+void* BeforeToken(myhtml_tree_t* tree, myhtml_token_node_t* token, void* context) noexcept {
   auto* state = static_cast<ParseState*>(context);
-  if (!state->cut) state->window.BeforeToken(token);
+  if (state->cut) return context;
+  KeepRawTextRaw(tree, token);
+  state->window.BeforeToken(token);
   return context;
 }
 
