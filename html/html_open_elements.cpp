@@ -301,8 +301,8 @@ void OpenElementWindow::AfterToken() {
     // The hidden elements form one run in stack order, starting at a hideable entry just
     // below the newest ones. A stack of nothing but tables is searched again only after it
     // has grown further, so the search stays linear too.
-    size_t start = std::max(kFloor, open->length - kWindowMax - kWindowKept);
-    const size_t last = open->length - kWindowMax;
+    const size_t last = open->length - kWindowMax;  // above kFloor
+    size_t start = last > kFloor + kWindowKept ? last - kWindowKept : kFloor;
     while (start < last && !CanHide(tree_, open->list[start])) ++start;
     if (start == last) {
       nextAttempt_ = open->length + kWindowKept;
