@@ -1,1 +1,2 @@
 quireon_fuzzer(fuzz_html SOURCES html_fuzzer.cpp LIBS html base)
+quireon_fuzzer(fuzz_markdown SOURCES markdown_fuzzer.cpp LIBS html base)
