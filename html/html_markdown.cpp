@@ -156,6 +156,9 @@ class MarkdownWriter {
 
   // The line breaks asked for so far, with the prefixes of the containers open now.
   void EmitPendingBreak() {
+    // A hard break only between two lines of one block: at a block's end it would show as "\".
+    if (hardBreak_ && pendingBreak_ == 1) out_ += '\\';
+    hardBreak_ = false;
     if (pendingBreak_ > 0 && !out_.empty()) {
       if (out_.back() != '\n') out_ += '\n';
       if (pendingBreak_ == 2) out_ += LinePrefix(/*forBlankLine=*/true) + "\n";
@@ -243,7 +246,7 @@ class MarkdownWriter {
         if (InCell()) {
           Target() += "<br>";
         } else if (out_.size() > lineStart_) {
-          out_ += '\\';
+          hardBreak_ = true;
           RequestBreak(1);
         }
         pendingSpace_ = false;
@@ -392,8 +395,11 @@ class MarkdownWriter {
         pendingSpace_ = false;
       } else if (headingLevel_ > 0) {
         pendingSpace_ = true;
+      } else if (hardBreak_) {
+        hardBreak_ = false;  // a second <br> in a row: an empty line
+        RequestBreak(2);
       } else if (out_.size() > lineStart_) {
-        out_ += '\\';
+        hardBreak_ = true;
         RequestBreak(1);
       }
       return false;
@@ -556,6 +562,7 @@ class MarkdownWriter {
   std::string out_;
   size_t lineStart_ = 0;  // where the current line's content begins in out_, after its prefix
   int pendingBreak_ = 0;  // 1: a line break, 2: a blank line, before the next content
+  bool hardBreak_ = false;  // a <br> waits to be written as "\" if its line goes on in its block
   bool pendingSpace_ = false;
   int headingLevel_ = 0;
   int preDepth_ = 0;

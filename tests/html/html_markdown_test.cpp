@@ -53,7 +53,7 @@ TEST(HtmlMarkdown, ArticleWithListsTableLinksImagesAndHiddenParts) {
   EXPECT_EQ(Markdown(article), want);
 }
 
-TEST(HtmlMarkdown, MarkdownCharactersInTextAreEscaped) {
+TEST(HtmlMarkdown, EscapesAndBreaks) {
   struct Case { const char* html; const char* want; };
   const Case cases[] = {
       {"<p>a*b_c [d] `e` \\ &lt;f&gt;</p>", "a\\*b\\_c \\[d\\] \\`e\\` \\\\ \\<f\\>\n"},
@@ -61,6 +61,7 @@ TEST(HtmlMarkdown, MarkdownCharactersInTextAreEscaped) {
       {"<p>- not a list</p><p>2. not a list</p>", "\\- not a list\n\n2\\. not a list\n"},
       {"<p>  spaced \n  out  </p>", "spaced out\n"},
       {"<em> </em><p><b></b>x</p>", "x\n"},
+      {"<p>a<br></p><p>b<br><br>c<br>d</p>", "a\n\nb\n\nc\\\nd\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html);
