@@ -305,6 +305,11 @@ class Call {
   // that succeeded and `earlyExit` tells that an option was refused (no events on the way out).
   void Run(HttpOutcome& outcome, int& stagesPassed, bool& earlyExit);
 
+  // The checks made between the transport's steps, and from its progress callback (`inside`),
+  // which libcurl calls often while data flows; false ends the transfer. The hooks run only
+  // between the steps, never inside libcurl, so whatever they do cannot re-enter it.
+  bool Tick(bool inside);
+
  private:
   template <typename Value>
   bool Set(CURLoption option, Value value) {
@@ -315,13 +320,6 @@ class Call {
     out_.statusText = WebRequestFailureMessage(outcome.failureCode);
   }
   CURLcode Perform();
- public:
-  // The checks made between the transport's steps, and from its progress callback (`inside`),
-  // which libcurl calls often while data flows; false ends the transfer. The hooks run only
-  // between the steps, never inside libcurl, so whatever they do cannot re-enter it.
-  bool Tick(bool inside);
-
- private:
   void Report(CURLcode code, Stage stage, HttpOutcome& outcome);
 
   const HttpRequestSettings& settings_;
