@@ -71,14 +71,13 @@ ArticleContent ReadArticleUtf8(std::string_view utf8Page, std::string_view selec
   ArticleContent content;
   const std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(utf8Page);
   if (tree == nullptr) return content;
+  content.pageCut = tree->cut();
   myhtml_tree_node_t* const document = tree->document();
   content.title = TitleOf(document);
   if (myhtml_tree_node_t* element = FindElement(document, selector)) {
     content.article = HtmlNode{tree, element};
     content.hasArticle = true;
     content.text = RenderedText(content.article, "\n");
-    // The tree builder drops U+0000 from text; the parser here may keep it.
-    std::erase(content.text, '\0');
   }
   return content;
 }
