@@ -19,8 +19,8 @@ bool IsPlainIdSelector(std::string_view selector) {
   if (name[0] >= '0' && name[0] <= '9') return false;
   if (name[0] == '-' && (name.size() == 1 || (name[1] >= '0' && name[1] <= '9'))) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || static_cast<unsigned char>(c) >= 0x80;
   });
 }
 

@@ -22,17 +22,17 @@
 inline constexpr std::string_view kArticleSelector = "#artContent";
 
 struct ArticleContent {
-  std::string title;         // the document's title, UTF-8; empty when it has none
-  std::string text;          // the article element's rendered text, UTF-8, LF line breaks
-  bool hasArticle = false;   // an element matched the selector
-  bool pageCut = false;      // the parser's budget ended the page early: it is incomplete
-  HtmlNode article;          // the element (keeping its tree alive); empty when none
+  std::string title;        // the document's title, UTF-8; empty when it has none
+  std::string text;         // the article element's rendered text, UTF-8, LF line breaks
+  bool hasArticle = false;  // an element matched the selector
+  bool pageCut = false;     // the parser's budget ended the page early: it is incomplete
+  HtmlNode article;         // the element (keeping its tree alive); empty when none
 };
 
 struct ArticleFetch : ArticleContent {
-  HttpOutcome outcome;       // what the request did; its body released once decoded
-  std::string charset;       // the Encoding Standard's name the page was read in; empty
-                             // when no response came
+  HttpOutcome outcome;  // what the request did; its body released once decoded
+  std::string charset;  // the Encoding Standard's name the page was read in; empty
+                        // when no response came
 };
 
 // Requests settings.url and reads the article of the page that comes back, whatever its

@@ -12,10 +12,10 @@
 #include "base/code_page.h"
 #include "base/event_hooks.h"
 #include "net/curl_handle.h"
-#include "net/transport_options.h"
 #include "net/request_headers.h"
 #include "net/response_headers.h"
 #include "net/transfer_limits.h"
+#include "net/transport_options.h"
 #include "net/url.h"
 
 namespace {
@@ -24,13 +24,24 @@ using Clock = std::chrono::steady_clock;
 
 // Failure codes; the messages are in FailureMessage (web_request.h lists them).
 enum class Failure {
-  kPlatform = 700, kUrl = 701, kSession = 702, kConnection = 703, kRequest = 704,
-  kTimeouts = 705, kCertificate = 706, kCredentials = 707, kCookies = 708, kRedirects = 709,
-  kHeaderBlock = 710, kSend = 711, kReceive = 712, kRead = 713,
+  kPlatform = 700,
+  kUrl = 701,
+  kSession = 702,
+  kConnection = 703,
+  kRequest = 704,
+  kTimeouts = 705,
+  kCertificate = 706,
+  kCredentials = 707,
+  kCookies = 708,
+  kRedirects = 709,
+  kHeaderBlock = 710,
+  kSend = 711,
+  kReceive = 712,
+  kRead = 713,
 };
 
-constexpr const char* kVerbs[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE",
-                                  "CONNECT"};
+constexpr const char* kVerbs[] = {"GET",     "POST",   "HEAD",  "PUT",
+                                  "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 constexpr int kGet = 0;
 constexpr int kPost = 1;
 constexpr int kHead = 2;
@@ -267,8 +278,7 @@ std::string UrlPart(CURLU* url, CURLUPart what, unsigned flags = 0) {
 void SplitAddress(const std::string& address, int fallbackPort, std::string& host, int& port,
                   std::string* normalised = nullptr) {
   const std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
-  const std::string full =
-      address.find("://") == std::string::npos ? "http://" + address : address;
+  const std::string full = address.find("://") == std::string::npos ? "http://" + address : address;
   if (!url || curl_url_set(url.get(), CURLUPART_URL, full.c_str(), 0) != CURLUE_OK) return;
   host = UrlPart(url.get(), CURLUPART_HOST);
   const std::string number = UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
@@ -282,8 +292,7 @@ std::string TransportCause(CURL* handle, CURLcode code, const char* errorText) {
   std::string cause = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(code);
   while (!cause.empty() && cause.back() == '\n') cause.pop_back();
   long systemError = 0;
-  if (curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK &&
-      systemError != 0) {
+  if (curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK && systemError != 0) {
     char buffer[256];
     const std::string words = strerror_r(static_cast<int>(systemError), buffer, sizeof buffer);
     if (cause.find(words) == std::string::npos) cause += " (" + words + ")";
@@ -438,16 +447,18 @@ void Call::Report(CURLcode code, Stage stage, HttpOutcome& outcome) {
   const std::string got = " with " + std::to_string(received) + " bytes received";
   switch (transfer_.stop) {
     case BodyCut::kDeadline:
-      outcome.cause = transfer_.idleTimeout
-                          ? "Operation timed out: nothing moved for " +
-                                Seconds(transfer_.idleLimit) + " seconds" + got
-                          : "Transfer deadline of " + Seconds(transfer_.totalLimit) +
-                                " seconds passed" + got;
+      outcome.cause =
+          transfer_.idleTimeout
+              ? "Operation timed out: nothing moved for " + Seconds(transfer_.idleLimit) +
+                    " seconds" + got
+              : "Transfer deadline of " + Seconds(transfer_.totalLimit) + " seconds passed" + got;
       break;
-    case BodyCut::kCancelled: outcome.cause = "Transfer cancelled" + got; break;
+    case BodyCut::kCancelled:
+      outcome.cause = "Transfer cancelled" + got;
+      break;
     case BodyCut::kSizeBound:
-      outcome.cause = "Body larger than the bound of " +
-                      std::to_string(transfer_.maxBodyBytes) + " bytes";
+      outcome.cause =
+          "Body larger than the bound of " + std::to_string(transfer_.maxBodyBytes) + " bytes";
       break;
     case BodyCut::kDecompressionBound:
       outcome.cause = "Body decompressed to more than " + std::to_string(kMaxDecompressionRatio) +
@@ -484,11 +495,11 @@ void Call::Run(HttpOutcome& outcome, int& stagesPassed, bool& earlyExit) {
   // redirect, and a server that closes without saying so made libcurl retry a dead
   // connection until it gave up there.
   if (!Set(CURLOPT_PROXY, proxy_.c_str()) || !Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) ||
-      !Set(CURLOPT_NOSIGNAL, 1L) || !Set(CURLOPT_FORBID_REUSE, 1L) || !Set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1}) ||
+      !Set(CURLOPT_NOSIGNAL, 1L) || !Set(CURLOPT_FORBID_REUSE, 1L) ||
+      !Set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1}) ||
       !Set(CURLOPT_PROTOCOLS_STR, "http,https") ||
-      !Set(CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols) ||
-      !Set(CURLOPT_ACCEPT_ENCODING, "") || !Set(CURLOPT_BUFFERSIZE, 256L * 1024) ||
-      !Set(CURLOPT_ERRORBUFFER, errorText_) ||
+      !Set(CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols) || !Set(CURLOPT_ACCEPT_ENCODING, "") ||
+      !Set(CURLOPT_BUFFERSIZE, 256L * 1024) || !Set(CURLOPT_ERRORBUFFER, errorText_) ||
       !Set(CURLOPT_HEADERFUNCTION, OnHeaderLine) || !Set(CURLOPT_HEADERDATA, &transfer_) ||
       !Set(CURLOPT_WRITEFUNCTION, OnBodyData) || !Set(CURLOPT_WRITEDATA, &transfer_) ||
       !Set(CURLOPT_PREREQFUNCTION, OnRequestReady) || !Set(CURLOPT_PREREQDATA, &transfer_) ||
@@ -514,8 +525,8 @@ void Call::Run(HttpOutcome& outcome, int& stagesPassed, bool& earlyExit) {
   // Also bounded in time: a server dripping a byte now and then never falls silent.
   const TransferLimits limits = CurrentTransferLimits();
   transfer_.totalLimit = std::chrono::seconds(seconds) * std::max(1, limits.deadlineTimeouts);
-  transfer_.maxBodyBytes = std::max(
-      0LL, std::min({limits.maxBodyBytes, settings_.maxBodyBytes, kMaxResponseBodyBytes}));
+  transfer_.maxBodyBytes =
+      std::max(0LL, std::min({limits.maxBodyBytes, settings_.maxBodyBytes, kMaxResponseBodyBytes}));
   ++stagesPassed;
 
   transportUrl_ = url.TransportUrl();
@@ -530,9 +541,10 @@ void Call::Run(HttpOutcome& outcome, int& stagesPassed, bool& earlyExit) {
   if (method == kHead) {
     methodSet = Set(CURLOPT_NOBODY, 1L);
   } else if (sendsBody) {
-    methodSet = Set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{static_cast<curl_off_t>(body.size())}) &&
-                Set(CURLOPT_POSTFIELDS, body.data()) &&
-                (method == kPost || Set(CURLOPT_CUSTOMREQUEST, kVerbs[method]));
+    methodSet =
+        Set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{static_cast<curl_off_t>(body.size())}) &&
+        Set(CURLOPT_POSTFIELDS, body.data()) &&
+        (method == kPost || Set(CURLOPT_CUSTOMREQUEST, kVerbs[method]));
   }
   if (!methodSet) return Fail(outcome, Failure::kRequest);
   ++stagesPassed;
@@ -569,9 +581,9 @@ void Call::Run(HttpOutcome& outcome, int& stagesPassed, bool& earlyExit) {
   }
   earlyExit = false;
 
-  const Text block = ComposeRequestHeaders(settings_.requestHeaders, out_.cookies,
-                                           settings_.method, settings_.completeHeaders,
-                                           settings_.normalizeHeaderNames);
+  const Text block =
+      ComposeRequestHeaders(settings_.requestHeaders, out_.cookies, settings_.method,
+                            settings_.completeHeaders, settings_.normalizeHeaderNames);
   if (!BuildHeaderList(block, sendsBody, headerList_) ||
       !Set(CURLOPT_HTTPHEADER, headerList_.get())) {
     return Fail(outcome, Failure::kHeaderBlock);
@@ -615,20 +627,34 @@ void Call::Run(HttpOutcome& outcome, int& stagesPassed, bool& earlyExit) {
 Text WebRequestFailureMessage(int failureCode) {
   // The messages are the system's own texts; the source holds them as UTF-8.
   switch (static_cast<Failure>(failureCode)) {
-    case Failure::kPlatform: return Utf8ToText("700 当前系统不支持WinHttp服务!");
-    case Failure::kUrl: return Utf8ToText("701 解析URL地址失败!");
-    case Failure::kSession: return Utf8ToText("702 创建WinHttp会话失败!");
-    case Failure::kTimeouts: return Utf8ToText("705 设置超时时间失败!");
-    case Failure::kConnection: return Utf8ToText("703 创建WinHttp连接失败!");
-    case Failure::kRequest: return Utf8ToText("704 创建WinHttp请求失败!");
-    case Failure::kCredentials: return Utf8ToText("707 设置代理凭证失败!");
-    case Failure::kCertificate: return Utf8ToText("忽略错误/证书错误  失败！");
-    case Failure::kCookies: return Utf8ToText("708 禁止自动设置Cookies失败!");
-    case Failure::kRedirects: return Utf8ToText("709 重定向设置失败!");
-    case Failure::kHeaderBlock: return Utf8ToText("710 设置协议头失败!");
-    case Failure::kSend: return Utf8ToText("711 发送请求失败!");
-    case Failure::kReceive: return Utf8ToText("712 服务器未响应!");
-    case Failure::kRead: return Utf8ToText("713 读取数据失败!");
+    case Failure::kPlatform:
+      return Utf8ToText("700 当前系统不支持WinHttp服务!");
+    case Failure::kUrl:
+      return Utf8ToText("701 解析URL地址失败!");
+    case Failure::kSession:
+      return Utf8ToText("702 创建WinHttp会话失败!");
+    case Failure::kTimeouts:
+      return Utf8ToText("705 设置超时时间失败!");
+    case Failure::kConnection:
+      return Utf8ToText("703 创建WinHttp连接失败!");
+    case Failure::kRequest:
+      return Utf8ToText("704 创建WinHttp请求失败!");
+    case Failure::kCredentials:
+      return Utf8ToText("707 设置代理凭证失败!");
+    case Failure::kCertificate:
+      return Utf8ToText("忽略错误/证书错误  失败！");
+    case Failure::kCookies:
+      return Utf8ToText("708 禁止自动设置Cookies失败!");
+    case Failure::kRedirects:
+      return Utf8ToText("709 重定向设置失败!");
+    case Failure::kHeaderBlock:
+      return Utf8ToText("710 设置协议头失败!");
+    case Failure::kSend:
+      return Utf8ToText("711 发送请求失败!");
+    case Failure::kReceive:
+      return Utf8ToText("712 服务器未响应!");
+    case Failure::kRead:
+      return Utf8ToText("713 读取数据失败!");
   }
   return Text();
 }
@@ -642,8 +668,7 @@ TransferLimits SetTransferLimits(const TransferLimits& limits) {
 }
 
 HttpOutcome PerformHttpRequestInto(const HttpRequestSettings& settings,
-                                   const TransferProgress& progress,
-                                   HttpResponseTargets& targets) {
+                                   const TransferProgress& progress, HttpResponseTargets& targets) {
   HttpOutcome outcome;
   Call call(settings, progress, targets);
   int stagesPassed = 0;
@@ -670,12 +695,12 @@ HttpOutcome PerformHttpRequest(const HttpRequestSettings& settings,
     outcome.responseHeaders = TextToUtf8(responseHeaders);
   };
   bool filled = false;
-  HttpResponseTargets targets{cookies, newCookies, location, statusText, responseHeaders,
-                              [&](HttpOutcome& outcome) {
-                                fill(outcome);
-                                filled = true;
-                                if (onResponse) onResponse(outcome);
-                              }};
+  HttpResponseTargets targets{
+      cookies, newCookies, location, statusText, responseHeaders, [&](HttpOutcome& outcome) {
+        fill(outcome);
+        filled = true;
+        if (onResponse) onResponse(outcome);
+      }};
   HttpOutcome outcome = PerformHttpRequestInto(settings, progress, targets);
   if (!filled) fill(outcome);
   return outcome;

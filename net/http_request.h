@@ -82,20 +82,20 @@ struct HttpRequestSettings {
 struct HttpOutcome {
   bool responded = false;  // a response's header block arrived whole (whatever its status)
   bool cancelled = false;
-  int httpStatus = 0;      // the final response's code; 0 when none
-  int failureCode = 0;     // 0, or 700..713 as the message table
-  Text statusText;         // what WebRequest gives in statusText: status text or message
-  std::string cause;       // the transport's words ("Connection refused"...), English; empty
-                           // after a whole response
-  std::string host;        // the host the cause concerns (the proxy's when one was used),
-  int port = 0;            // else the final address's
-  bool complete = false;   // the body arrived whole
+  int httpStatus = 0;     // the final response's code; 0 when none
+  int failureCode = 0;    // 0, or 700..713 as the message table
+  Text statusText;        // what WebRequest gives in statusText: status text or message
+  std::string cause;      // the transport's words ("Connection refused"...), English; empty
+                          // after a whole response
+  std::string host;       // the host the cause concerns (the proxy's when one was used),
+  int port = 0;           // else the final address's
+  bool complete = false;  // the body arrived whole
   BodyCut cut = BodyCut::kNone;
   long long bytesReceived = 0;   // body bytes as sent (compressed when it was)
   long long bytesExpected = -1;  // as announced by Content-Length; -1 unknown
   std::string finalUrl;          // the last address requested, after redirects
   int redirectCount = 0;
-  std::string body;              // the body, content encoding undone
+  std::string body;  // the body, content encoding undone
   // As WebRequest gives them, in UTF-8: the final response's header block (CR LF after each
   // line), its Location target, the response's cookies (after the caller's newCookies) and
   // the caller's cookies merged with them (unchanged from the settings when not merged).

@@ -11,13 +11,12 @@ bool IsWebRequestFailure(const Text& statusText) {
   return false;
 }
 
-Text WebRequest(const Text& url, int method, const Text& postText, Text* cookies,
-                Text* newCookies, const Text& requestHeaders, Text* responseHeaders,
-                bool forbidRedirect, const Text& userName, const Text& password,
-                const Text& proxy, const Text& proxyUserName, const Text& proxyPassword,
-                int timeoutSeconds, Text* location, Text* statusText, Bytes* responseBody,
-                bool mergeCookies, bool completeHeaders, const Bytes& postBytes,
-                bool normalizeHeaderNames) {
+Text WebRequest(const Text& url, int method, const Text& postText, Text* cookies, Text* newCookies,
+                const Text& requestHeaders, Text* responseHeaders, bool forbidRedirect,
+                const Text& userName, const Text& password, const Text& proxy,
+                const Text& proxyUserName, const Text& proxyPassword, int timeoutSeconds,
+                Text* location, Text* statusText, Bytes* responseBody, bool mergeCookies,
+                bool completeHeaders, const Bytes& postBytes, bool normalizeHeaderNames) {
   HttpRequestSettings settings;
   settings.url = url;
   settings.method = method;

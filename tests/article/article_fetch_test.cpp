@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../net/local_servers.h"
 #include "article/article_reader.h"
 #include "base/code_page.h"
 #include "base/event_hooks.h"
@@ -12,7 +13,6 @@
 #include "net/page_decoder.h"
 #include "net/web_request.h"
 #include "regex/regex_engine.h"
-#include "../net/local_servers.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ TEST_F(FetchArticleTest, GivesWhatTheTextPathGivesWithTheSameEvents) {
     const char* page;
     const char* charset;
   };
-  const Case cases[] = {{"utf8", "UTF-8"},   {"big5", "Big5"},         {"gb18030", "gb18030"},
+  const Case cases[] = {{"utf8", "UTF-8"},     {"big5", "Big5"},         {"gb18030", "gb18030"},
                         {"undeclared", "GBK"}, {"header-only", "UTF-8"}, {"bom", "UTF-16LE"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
