@@ -65,21 +65,25 @@ std::string TitleOf(myhtml_tree_node_t* document) {
   return std::string();
 }
 
-}  // namespace
-
-ArticleContent ReadArticleUtf8(std::string_view utf8Page, std::string_view selector) {
+// The title and the selected element's text of a parsed page.
+ArticleContent ReadTree(std::shared_ptr<const HtmlTree> tree, std::string_view selector) {
   ArticleContent content;
-  const std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(utf8Page);
   if (tree == nullptr) return content;
   content.pageCut = tree->cut();
   myhtml_tree_node_t* const document = tree->document();
   content.title = TitleOf(document);
   if (myhtml_tree_node_t* element = FindElement(document, selector)) {
-    content.article = HtmlNode{tree, element};
+    content.article = HtmlNode{std::move(tree), element};
     content.hasArticle = true;
     content.text = RenderedText(content.article, "\n");
   }
   return content;
+}
+
+}  // namespace
+
+ArticleContent ReadArticleUtf8(std::string_view utf8Page, std::string_view selector) {
+  return ReadTree(HtmlTree::Parse(utf8Page), selector);
 }
 
 ArticleFetch FetchArticle(const HttpRequestSettings& settings, const TransferProgress& progress,
@@ -87,14 +91,19 @@ ArticleFetch FetchArticle(const HttpRequestSettings& settings, const TransferPro
   ArticleFetch fetch;
   std::string page;
   fetch.outcome = PerformHttpRequest(settings, progress, [&](HttpOutcome& outcome) {
-    DecodedPage decoded = DecodePageToUtf8(outcome.body, outcome.responseHeaders);
+    // Whoever cancelled wants the call over, not a page read after all.
+    if (!outcome.cancelled) {
+      DecodedPage decoded = DecodePageToUtf8(outcome.body, outcome.responseHeaders);
+      page = std::move(decoded.utf8);
+      fetch.charset = std::move(decoded.charset);
+    }
     std::string().swap(outcome.body);  // the raw body is done with: free it before parsing
-    page = std::move(decoded.utf8);
-    fetch.charset = std::move(decoded.charset);
     // Where decoding has always let waiting events through.
     ProcessEvents();
   });
-  if (!fetch.outcome.responded) return fetch;
-  static_cast<ArticleContent&>(fetch) = ReadArticleUtf8(page, selector);
+  if (!fetch.outcome.responded || fetch.outcome.cancelled) return fetch;
+  std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(page);
+  std::string().swap(page);  // the tree holds all that is needed from here
+  static_cast<ArticleContent&>(fetch) = ReadTree(std::move(tree), selector);
   return fetch;
 }

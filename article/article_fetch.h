@@ -37,7 +37,7 @@ struct ArticleFetch : ArticleContent {
 
 // Requests settings.url and reads the article of the page that comes back, whatever its
 // status (an error page may hold the element too; the outcome says what the response was).
-// Nothing is parsed when no response came.
+// Nothing is decoded or parsed when no response came or the transfer was cancelled.
 ArticleFetch FetchArticle(const HttpRequestSettings& settings,
                           const TransferProgress& progress = {},
                           std::string_view selector = kArticleSelector);

@@ -182,6 +182,19 @@ TEST_F(FetchArticleTest, GivesWhatTheTextPathGivesWithTheSameEvents) {
   }
 }
 
+TEST_F(FetchArticleTest, CancelledFetchReadsNothing) {
+  HttpRequestSettings settings;
+  settings.url = Text(servers_->HttpUrl("/stall"));  // three bytes, then silence
+  settings.timeoutSeconds = 60;
+  const ArticleFetch fetch =
+      FetchArticle(settings, [](long long received, long long) { return received < 3; }, "*");
+  EXPECT_TRUE(fetch.outcome.cancelled);
+  EXPECT_TRUE(fetch.outcome.responded);
+  EXPECT_TRUE(fetch.outcome.body.empty());
+  EXPECT_TRUE(fetch.charset.empty());
+  EXPECT_FALSE(fetch.hasArticle);
+}
+
 TEST_F(FetchArticleTest, NoResponseParsesNothing) {
   HttpRequestSettings settings;
   settings.url = Text("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
