@@ -174,6 +174,8 @@ int main(int argc, char** argv) {
   log.Mark("decode");
   const auto tree = HtmlTree::Parse(page);
   if (!tree) return 1;
+  // The parser keeps its own copies of text and attributes: the page is done with.
+  std::string().swap(page);
   log.Mark("parse");
   const Found found = FindTitleAndArticle(tree->document(), "artContent");
   if (found.article == nullptr) return 1;
