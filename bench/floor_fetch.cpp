@@ -1,7 +1,7 @@
 // floor_fetch URL: the least work that shows an article, the yardstick for the headless
 // command in the whole-process measurements (bench/measure_fetch.py). One GET into a buffer
 // sized from Content-Length, one decode to UTF-8, one parse, one walk that finds the title and
-// the article element, the article's rendered text, and one write of "title\ntext\n\n" to
+// the article element, the article's rendered text, and one write of "title\ntext\n\f\n" to
 // standard output: what the command prints for a page, with nothing else around it (no
 // options, no events, no checks beyond what keeps it from crashing).
 // Exit status 0 when the article was found, 1 otherwise.
@@ -104,9 +104,10 @@ Found FindTitleAndArticle(myhtml_tree_node_t* document, std::string_view id) {
 }
 
 bool WriteAll(std::string_view title, std::string_view text) {
-  char newline[] = "\n\n";
-  iovec parts[] = {{const_cast<char*>(title.data()), title.size()}, {newline, 1},
-                   {const_cast<char*>(text.data()), text.size()}, {newline, 2}};
+  // The command's record: the title line, the text, a form feed line after the record.
+  char ending[] = "\n\f\n";
+  iovec parts[] = {{const_cast<char*>(title.data()), title.size()}, {ending, 1},
+                   {const_cast<char*>(text.data()), text.size()}, {ending, 3}};
   int first = 0;
   while (first < 4) {
     const ssize_t written = writev(STDOUT_FILENO, parts + first, 4 - first);
