@@ -43,7 +43,13 @@ struct Candidate {
   uint32_t hashCount;
   uint32_t hashes[4];
 };
-using Bucket = std::vector<Candidate>;
+struct Bucket {
+  std::vector<Candidate> candidates;
+  // The candidates that passed the ancestor filter for the ancestors of `generation`:
+  // siblings share their ancestors, so a run of siblings filters a bucket once.
+  uint64_t generation = 0;  // 0: nothing kept
+  std::vector<uint32_t> survivors;
+};
 using Buckets = std::unordered_map<std::string, Bucket, NameHash, std::equal_to<>>;
 
 // The attributes styling reads, found in one pass over the element's attributes.
@@ -85,7 +91,18 @@ void ForEachClass(std::string_view classes, Take&& take) {
 // filter): a selector needing an ancestor name the filter lacks cannot match.
 class AncestorFilter {
  public:
+  // Which set of ancestors the filter holds: equal numbers, equal sets.
+  uint64_t Generation() const { return generations_.empty() ? 1 : generations_.back(); }
+
+  bool Passes(const Candidate& candidate) const {
+    for (uint32_t i = 0; i < candidate.hashCount; ++i) {
+      if (!MayContain(candidate.hashes[i])) return false;
+    }
+    return true;
+  }
+
   void Push(std::string_view tag, const StyleAttributes& attributes) {
+    generations_.push_back(++lastGeneration_);
     marks_.push_back(hashes_.size());
     const auto add = [this](uint32_t hash) {
       hashes_.push_back(hash);
@@ -107,6 +124,7 @@ class AncestorFilter {
     }
     hashes_.resize(marks_.back());
     marks_.pop_back();
+    generations_.pop_back();
   }
   bool MayContain(uint32_t hash) const {
     for (uint32_t slot : Slots(hash)) {
@@ -123,6 +141,8 @@ class AncestorFilter {
   std::array<uint8_t, kSlots> counts_{};
   std::vector<uint32_t> hashes_;
   std::vector<size_t> marks_;
+  std::vector<uint64_t> generations_;
+  uint64_t lastGeneration_ = 1;
 };
 
 // The winning declaration of each property for one element.
@@ -289,16 +309,16 @@ class StyleBuilder {
     if (selector.ancestorHashCount > 0) useFilter_ = true;
     switch (selector.keyKind) {
       case CssCompiledSelector::KeyKind::kId:
-        ids_[selector.key].push_back(candidate);
+        ids_[selector.key].candidates.push_back(candidate);
         break;
       case CssCompiledSelector::KeyKind::kClass:
-        classes_[selector.key].push_back(candidate);
+        classes_[selector.key].candidates.push_back(candidate);
         break;
       case CssCompiledSelector::KeyKind::kTag:
-        tags_[selector.key].push_back(candidate);
+        tags_[selector.key].candidates.push_back(candidate);
         break;
       case CssCompiledSelector::KeyKind::kUniversal:
-        universal_.push_back(candidate);
+        universal_.candidates.push_back(candidate);
         break;
     }
     selectors_.push_back(FiledSelector{std::move(selector), rule});
@@ -328,13 +348,13 @@ class StyleBuilder {
   }
 
   // The rules filed under the element's tag; looked up once per tag id for HTML elements.
-  const Bucket* TagBucket(myhtml_tree_node_t* element, std::string_view tag) {
+  Bucket* TagBucket(myhtml_tree_node_t* element, std::string_view tag) {
     constexpr size_t kCachedTags = 4096;
     const size_t id = element->tag_id;
     const bool cached = element->ns == MyHTML_NAMESPACE_HTML && id < kCachedTags;
     if (cached && id < tagKnown_.size() && tagKnown_[id]) return tagBuckets_[id];
     const auto found = tags_.find(element->ns == MyHTML_NAMESPACE_HTML ? tag : Lowered(tag));
-    const Bucket* bucket = found == tags_.end() ? nullptr : &found->second;
+    Bucket* bucket = found == tags_.end() ? nullptr : &found->second;
     if (cached) {
       if (id >= tagKnown_.size()) {
         tagKnown_.resize(id + 1, false);
@@ -350,14 +370,23 @@ class StyleBuilder {
     Cascade cascade;
     bool declared = false;
     if (!selectors_.empty() && !matcher_.Exhausted()) {
-      const auto tryAll = [&](const Bucket& candidates) {
-        for (const Candidate& candidate : candidates) {
+      const uint64_t generation = filter_.Generation();
+      const auto tryAll = [&](Bucket& bucket) {
+        if (bucket.generation != generation) {
+          if (!matcher_.Spend(static_cast<long long>(bucket.candidates.size()))) return;
+          bucket.survivors.clear();
+          for (size_t i = 0; i < bucket.candidates.size(); ++i) {
+            if (filter_.Passes(bucket.candidates[i])) bucket.survivors.push_back(static_cast<uint32_t>(i));
+          }
+          bucket.generation = generation;
+        }
+        for (uint32_t index : bucket.survivors) {
           if (!matcher_.Spend(1)) return;
-          declared |= TrySelector(candidate, element, cascade);
+          declared |= TrySelector(bucket.candidates[index], element, cascade);
         }
       };
       if (!tags_.empty()) {
-        if (const Bucket* bucket = TagBucket(element, tag)) tryAll(*bucket);
+        if (Bucket* bucket = TagBucket(element, tag)) tryAll(*bucket);
       }
       if (!ids_.empty() && !attributes.id.empty()) {
         const auto found = ids_.find(quirks_ ? Lowered(attributes.id) : attributes.id);
@@ -382,9 +411,6 @@ class StyleBuilder {
   }
 
   bool TrySelector(const Candidate& candidate, myhtml_tree_node_t* element, Cascade& cascade) {
-    for (uint32_t i = 0; i < candidate.hashCount; ++i) {
-      if (!filter_.MayContain(candidate.hashes[i])) return false;
-    }
     const FiledSelector& filed = selectors_[candidate.selector];
     if (!matcher_.Matches(filed.selector, element)) return false;
     cascade.Add(rules_[filed.rule].values, uint64_t{filed.selector.specificity} << 32 | filed.rule);
@@ -411,7 +437,7 @@ class StyleBuilder {
   Buckets ids_, classes_, tags_;
   Bucket universal_;
   std::vector<bool> tagKnown_;
-  std::vector<const Bucket*> tagBuckets_;
+  std::vector<Bucket*> tagBuckets_;
   bool useFilter_ = false;
   AncestorFilter filter_;
   long long elementCount_ = 0;  // those outside <template> and <noscript>
@@ -429,24 +455,41 @@ std::unique_ptr<const PageStyles> PageStyles::Build(myhtml_tree_t* tree) {
   size_t size = 16;
   while (size < 2 * styled.size()) size *= 2;
   styles->slots_.resize(size);
+  styles->present_.resize(size / 8);  // 16 bits per element
   for (const auto& [element, style] : styled) {
     Slot& slot = styles->slots_[styles->SlotOf(element)];
     slot.element = element;
     slot.style = style;
+    const size_t bit = styles->BitOf(element);
+    styles->present_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   return styles;
 }
 
+namespace {
+
+uint64_t PointerHash(const myhtml_tree_node_t* element) {
+  const uint64_t hash = (reinterpret_cast<uintptr_t>(element) >> 4) * 0x9E3779B97F4A7C15ull;
+  return hash ^ (hash >> 29);
+}
+
+}  // namespace
+
+size_t PageStyles::BitOf(const myhtml_tree_node_t* element) const {
+  return static_cast<size_t>(PointerHash(element) >> 20) & (present_.size() * 64 - 1);
+}
+
 size_t PageStyles::SlotOf(const myhtml_tree_node_t* element) const {
   const size_t mask = slots_.size() - 1;
-  const uint64_t hash = (reinterpret_cast<uintptr_t>(element) >> 4) * 0x9E3779B97F4A7C15ull;
-  size_t index = static_cast<size_t>(hash ^ (hash >> 32)) & mask;
+  size_t index = static_cast<size_t>(PointerHash(element)) & mask;
   while (slots_[index].element != nullptr && slots_[index].element != element) index = (index + 1) & mask;
   return index;
 }
 
 const CascadedStyle* PageStyles::Find(const myhtml_tree_node_t* element) const {
   if (slots_.empty() || element == nullptr) return nullptr;
+  const size_t bit = BitOf(element);
+  if ((present_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return nullptr;
   const Slot& slot = slots_[SlotOf(element)];
   return slot.element == element ? &slot.style : nullptr;
 }

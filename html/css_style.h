@@ -87,5 +87,9 @@ class PageStyles {
     CascadedStyle style;
   };
   std::vector<Slot> slots_;
+  // One bit per hash of the elements in the table, small enough to stay in cache: most
+  // elements have no author style and are turned away here without touching the table.
+  std::vector<uint64_t> present_;
   size_t SlotOf(const myhtml_tree_node_t* element) const;
+  size_t BitOf(const myhtml_tree_node_t* element) const;
 };
