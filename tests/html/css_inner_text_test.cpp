@@ -1,0 +1,55 @@
+// The page's own style sheets as the reader sees them: HtmlDocument::InnerText of small pages
+// whose text depends on the cascade.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/code_page.h"
+#include "html/html_document.h"
+
+namespace {
+
+// The rendered text of <div id="r">, in UTF-8, of a page with `sheet` in its head.
+std::string Rendered(const std::string& sheet, const std::string& body) {
+  HtmlDocument page;
+  page.LoadHtml(Utf8ToText("<!DOCTYPE html><html><head><style>" + sheet +
+                           "</style></head><body><div id=\"r\">" + body + "</div></body></html>"));
+  return TextToUtf8(page.GetElementById(Text("r")).InnerText());
+}
+
+TEST(StyledInnerText, SheetsDecideWhatIsShown) {
+  struct Case {
+    const char* name;
+    const char* sheet;
+    const char* body;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"visible child under a hidden parent", ".fold{visibility:hidden} .fold .keep{visibility:visible}",
+       "a <div class=fold>剩余 80% 内容已折叠 <span class=keep>留下</span></div> b",
+       "a 留下 b"},  // a hidden block requires no line breaks
+      {"watermark hidden by class, later rule of equal weight wins",
+       ".wm{display:inline} .wm{display:none}", "正文<span class=wm>quireon.example</span>继续",
+       "正文继续"},
+      {"text-transform on Chinese and Latin", "h2.t{text-transform:uppercase} .c{text-transform:capitalize}",
+       "<h2 class=t>第一章 intro ok</h2><p class=c>hello 世界 wide world</p>",
+       "第一章 INTRO OK\r\n\r\nHello 世界 Wide World"},
+      {"inline style loses to !important in the sheet", ".x{display:none !important}",
+       "a<span class=x style='display:inline'>gone</span>b", "ab"},
+      {"@media print and hover rules change nothing",
+       "@media print{.p{display:none}} .p:hover{display:none} .p::after{display:none}",
+       "<span class=p>kept</span>", "kept"},
+      {"spans made lines, list items run into one line",
+       "#r span{display:block} li{display:inline}",
+       "<span>one</span><span>two</span><ul><li>x</li> <li>y</li></ul>", "one\r\ntwo\r\nx y"},
+      {"pre-wrap keeps the source's blanks", ".code{white-space:pre-wrap}",
+       "<div class=code>a  b\n c</div>", "a  b\r\n c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Rendered(c.sheet, c.body), c.want);
+  }
+}
+
+}  // namespace
