@@ -29,24 +29,6 @@ bool IsBlock(std::string_view name) {
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
-// display:none in an inline style (the last display declaration wins). The page-style cascade
-// does not read style attributes yet; the rendered text reads them itself, and so does this.
-bool HasDisplayNone(std::string_view style) {
-  bool none = false;
-  while (!style.empty()) {
-    const size_t end = std::min(style.find(';'), style.size());
-    const std::string_view declaration = style.substr(0, end);
-    style.remove_prefix(std::min(end + 1, style.size()));
-    const size_t colon = declaration.find(':');
-    if (colon == std::string_view::npos) continue;
-    if (AsciiLower(Trim(declaration.substr(0, colon))) != "display") continue;
-    std::string value = AsciiLower(Trim(declaration.substr(colon + 1)));
-    if (const size_t bang = value.find('!'); bang != std::string::npos) value = std::string(Trim(value.substr(0, bang)));
-    none = value == "none";
-  }
-  return none;
-}
-
 // Characters a link target may not hold raw in Markdown.
 std::string LinkTarget(std::string_view url) {
   std::string target;
@@ -364,7 +346,7 @@ class MarkdownWriter {
     }
     if (type != kElementNode || parentStyle.children == ChildBoxes::kNone) return false;
     const ComputedStyle style = ComputeStyle(node, parentStyle, styles_);
-    if (!style.rendered() || HasDisplayNone(AttributeValueOf(node, "style"))) return false;
+    if (!style.rendered()) return false;
     const std::string_view name = LocalNameOf(node);
     const bool descend = EnterElement(node, name, style);
     if (descend) styleStack_.push_back(style);

@@ -10,8 +10,8 @@
 //   backquotes, <pre> as a fenced block; <blockquote> with "> ";
 // - Markdown's own characters in the text escaped with a backslash.
 // What a browser hides gives nothing, judged by the same computed style as the rendered text
-// (computed_style.h): display:none from the user-agent defaults, the `hidden` attribute or the
-// page's styles, and the text of visibility:hidden elements. The element asked for is taken as
+// (computed_style.h): display:none from the user-agent defaults, the `hidden` attribute, the
+// page's style sheets or style attributes, and the text of visibility:hidden elements. The element asked for is taken as
 // shown even when it is hidden itself, as the rendered text takes it.
 // Iterative: any depth of nesting is safe, and the work stays linear in the content (emphasis
 // and links are only marked up to a bounded nesting depth).

@@ -21,7 +21,8 @@ TEST(HtmlMarkdown, ArticleWithListsTableLinksImagesAndHiddenParts) {
       "<table><tr><th>Name</th><th>Note</th></tr>"
       "<tr><td>a|b</td><td>line<br>break</td></tr><tr><td>only</td></tr></table>"
       "<p><img src='/img/p.png' alt='a picture'> <img src='x.png' hidden alt='no'></p>"
-      "<script>var hidden = 1;</script><style>p{}</style><template>t</template>"
+      "<script>var hidden = 1;</script><style>.ad { display: none }</style><template>t</template>"
+      "<p class=ad>advert</p><p style='visibility: hidden'>invisible</p>"
       "<pre>keep   *this*\n  as is</pre>"
       "<blockquote>quoted</blockquote>";
   const std::string want =
