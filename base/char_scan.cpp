@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -82,11 +83,25 @@ bool StartTracker::IsStart(size_t position) {
   return start;
 }
 
+namespace {
+
+// A character start where a match may begin: not a lead byte alone at the very end, which is
+// no character (the scan ends there).
+bool IsMatchStart(StartTracker& starts, const unsigned char* bytes, size_t size, size_t position) {
+  if (!starts.IsStart(position)) return false;
+  return position + 1 < size || !IsLeadByte(bytes[position]);
+}
+
+}  // namespace
+
 size_t FindAtStart(std::string_view text, std::string_view sought, size_t from, bool ignoreCase) {
   const size_t npos = std::string_view::npos;
   if (sought.empty() || from >= text.size() || sought.size() > text.size() - from) return npos;
   const unsigned char* bytes = Unsigned(text);
   StartTracker starts(bytes, from);
+  const auto isMatchStart = [&](size_t position) {
+    return IsMatchStart(starts, bytes, text.size(), position);
+  };
   if (!ignoreCase) {
     // memmem is far faster than any byte loop; fall back to the linear scanner only when
     // candidates keep landing on second bytes, where repeated memmem calls could go quadratic.
@@ -96,25 +111,26 @@ size_t FindAtStart(std::string_view text, std::string_view sought, size_t from, 
                                sought.size());
       if (hit == nullptr) return npos;
       const size_t position = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
-      if (starts.IsStart(position)) return position;
+      if (isMatchStart(position)) return position;
       candidate = position + 1;
     }
     from = candidate;
   }
   KmpScanner scanner(sought, ignoreCase);
-  return scanner.Scan(bytes, from, text.size(),
-                      [&](size_t position) { return starts.IsStart(position); });
+  return scanner.Scan(bytes, from, text.size(), isMatchStart);
 }
 
-size_t FindLastAtStart(std::string_view text, std::string_view sought, bool ignoreCase) {
+size_t FindLastAtStart(std::string_view text, std::string_view sought, size_t window,
+                       bool ignoreCase) {
   const size_t npos = std::string_view::npos;
-  if (sought.empty() || sought.size() > text.size()) return npos;
+  window = std::min(window, text.size());
+  if (sought.empty() || sought.size() > window) return npos;
   const unsigned char* bytes = Unsigned(text);
   StartTracker starts(bytes, 0);
   size_t last = npos;
   KmpScanner scanner(sought, ignoreCase);
-  scanner.Scan(bytes, 0, text.size(), [&](size_t position) {
-    if (starts.IsStart(position)) last = position;
+  scanner.Scan(bytes, 0, window, [&](size_t position) {
+    if (IsMatchStart(starts, bytes, text.size(), position)) last = position;
     return false;
   });
   return last;

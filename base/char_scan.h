@@ -30,10 +30,13 @@ class StartTracker {
 };
 
 // First position at or after `from` (a character start) where `sought` begins at a character
-// start and ends within text; npos when none. ignoreCase folds A-Z with a-z byte by byte.
+// start and ends within text; npos when none. A lead byte alone at the very end of text is no
+// character, so no match begins there. ignoreCase folds A-Z with a-z byte by byte.
 size_t FindAtStart(std::string_view text, std::string_view sought, size_t from, bool ignoreCase);
 
-// Last such position, scanning from the first byte of text; npos when none.
-size_t FindLastAtStart(std::string_view text, std::string_view sought, bool ignoreCase);
+// Last such position with the match ending within the first `window` bytes, scanning from the
+// first byte of text; npos when none.
+size_t FindLastAtStart(std::string_view text, std::string_view sought, size_t window,
+                       bool ignoreCase);
 
 }  // namespace char_scan

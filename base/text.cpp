@@ -110,8 +110,8 @@ int TextFindLast(const Text& text, const Text& sought, int start, bool ignoreCas
   if (start <= 1) return -1;
   const int64_t window = std::min<int64_t>(static_cast<int64_t>(start) - 1, Length(text));
   if (sought.empty()) return window > 0 ? 1 : -1;
-  const size_t found = char_scan::FindLastAtStart(
-      text.view().substr(0, static_cast<size_t>(window)), sought.view(), ignoreCase);
+  const size_t found = char_scan::FindLastAtStart(text.view(), sought.view(),
+                                                  static_cast<size_t>(window), ignoreCase);
   return found == std::string_view::npos ? -1 : static_cast<int>(found) + 1;
 }
 

@@ -68,7 +68,8 @@ Text TextRight(const Text& text, int n);
 Text TextMid(const Text& text, int start, int n);
 
 // Searches scan by characters: a match is tried only where a character begins, counting
-// characters from the scan's first byte. ignoreCase folds A-Z with a-z byte by byte (the
+// characters from the scan's first byte. A lead byte alone at the very end of the text is no
+// character (the scan ends there), so no match begins on it. ignoreCase folds A-Z with a-z byte by byte (the
 // second byte of a two-byte character included) and nothing else.
 
 // Position of the first `sought` that begins at or after `start` (below 1 counts as 1), or -1.

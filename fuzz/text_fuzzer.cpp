@@ -31,6 +31,12 @@ bool MatchAt(const Str& s, const Str& t, size_t p, bool ignoreCase) {
   return true;
 }
 
+// A match may begin at a character start, but not on a lead byte alone at the very end.
+bool MatchStartsAt(const Str& s, const Str& t, size_t p, bool ignoreCase) {
+  if (p + 1 == s.size() && static_cast<unsigned char>(s[p]) >= 0x80) return false;
+  return MatchAt(s, t, p, ignoreCase);
+}
+
 long long Clamp(long long v, long long lo, long long hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 int RefFind(const Str& s, const Str& t, int start, bool ic) {
@@ -38,7 +44,7 @@ int RefFind(const Str& s, const Str& t, int start, bool ic) {
   if (from > static_cast<long long>(s.size())) return -1;
   if (t.empty()) return 1;
   for (size_t p = static_cast<size_t>(from - 1); p < s.size(); p += Width(s, p)) {
-    if (MatchAt(s, t, p, ic)) return static_cast<int>(p) + 1;
+    if (MatchStartsAt(s, t, p, ic)) return static_cast<int>(p) + 1;
   }
   return -1;
 }
@@ -49,7 +55,7 @@ int RefFindLast(const Str& s, const Str& t, int start, bool ic) {
   if (t.empty()) return window > 0 ? 1 : -1;
   int last = -1;
   for (size_t p = 0; p < s.size(); p += Width(s, p)) {
-    if (p + t.size() <= window && MatchAt(s, t, p, ic)) last = static_cast<int>(p) + 1;
+    if (p + t.size() <= window && MatchStartsAt(s, t, p, ic)) last = static_cast<int>(p) + 1;
   }
   return last;
 }
@@ -61,7 +67,7 @@ Str RefReplace(const Str& s, const Str& t, const Str& r, int start, int count, b
   int done = 0;
   size_t p = from;
   while (p < s.size()) {
-    if ((count < 0 || done < count) && MatchAt(s, t, p, !cs)) {
+    if ((count < 0 || done < count) && MatchStartsAt(s, t, p, !cs)) {
       out += r;
       p += t.size();
       ++done;
@@ -80,7 +86,7 @@ std::vector<Str> RefSplit(const Str& s, const Str& sep) {
   if (sep.empty()) return {s};
   size_t p = 0, pieceStart = 0;
   while (p < s.size()) {
-    if (MatchAt(s, sep, p, false)) {
+    if (MatchStartsAt(s, sep, p, false)) {
       out.push_back(s.substr(pieceStart, p - pieceStart));
       p += sep.size();
       pieceStart = p;

@@ -56,8 +56,12 @@ TEST(TextFind, StartCaseAndCharacterBoundaries) {
       // A second byte in the letter range folds too.
       {"\x81\x61", "\x81\x41", 1, true, 1},
       {"\x81\x61", "\x81\x41", 1, false, -1},
-      // A lone lead byte at the end is still a place a match may begin.
-      {"ab\xB0", "\xB0", 1, false, 3},
+      // A lone lead byte at the end is no character: no match begins there, but one may
+      // begin before it and take it in.
+      {"ab\xB0", "\xB0", 1, false, -1},
+      {"ab\xB0", "\xB0", 3, true, -1},
+      {"ab\xB0", "b\xB0", 1, false, 2},
+      {"\xB0\xB0\xB0", "\xB0", 1, false, 1},
       {"b\x81\x41", "A", 1, true, -1},  // the 0x41 is a second byte
       // Only A-Z fold: full-width letters do not.
       {"\xA3\xC1", "\xA3\xE1", 1, true, -1},
@@ -94,6 +98,9 @@ TEST(TextFindLast, WindowAndBoundaries) {
       {"a; b; c", "; ", INT_MAX, false, 5},
       {"\xD6\xD0\xD0\xC4", "\xD0\xD0", INT_MAX, false, -1},
       {"aaaa", "aa", INT_MAX, false, 3},  // overlapping occurrences count
+      {"\xB0\xB0\xB0", "\xB0", INT_MAX, false, 1},  // the third byte stands alone
+      {"a\x81", "\x81", INT_MAX, true, -1},
+      {"a\x81\x41", "\x81", 3, false, 2},  // the window's end is not the text's
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.sought + " / " + std::to_string(c.start));
@@ -114,6 +121,8 @@ TEST(TextReplace, CaseStartCountAndNoRescan) {
   EXPECT_EQ(TextReplace("", "-", "+", true).str(), "");
   EXPECT_EQ(TextReplace("a-b", "", "+", true).str(), "a-b");
   EXPECT_EQ(TextReplace("\xD6\xD0\xD0\xC4", "\xD0\xD0", "x", true).str(), "\xD6\xD0\xD0\xC4");
+  EXPECT_EQ(TextReplace("a\x81", "\x81", "X", true).str(), "a\x81");  // a lone lead at the end
+  EXPECT_EQ(TextReplace("a\x81", "\x81", "X", false).str(), "a\x81");
   EXPECT_EQ(TextReplace("#\xD2\xFD\xBA\xC5x#\xD2\xFD\xBA\xC5", "#\xD2\xFD\xBA\xC5", "\"", true).str(),
             "\"x\"");
 }
@@ -134,6 +143,7 @@ TEST(TextSplit, LeadingAdjacentAndTrailingSeparators) {
       {"\r\n", "\r\n", {""}},
       {"a; b;c", "; ", {"a", "b;c"}},
       {"A\xB0\x3B\x3B" "B", ";", {"A\xB0;", "B"}},  // the first ';' is a second byte
+      {"ab\xB0", "\xB0", {"ab\xB0"}},  // a lone lead byte at the end separates nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
