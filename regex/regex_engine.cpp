@@ -89,8 +89,13 @@ CodeHandle Compile(std::u16string_view pattern, bool caseSensitive, bool multili
   PCRE2_SIZE errorOffset = 0;
   CodeHandle code(pcre2_compile_16(Units(translated), translated.size(), options, &errorCode,
                                    &errorOffset, context.get()));
+  if (!code) return code;
+  // PCRE2 10.42's JIT folds a backreference only within ASCII when case is ignored outside UTF
+  // mode (literals fold fully); its interpreter folds both alike, so such patterns stay with it.
+  uint32_t backreferences = 0;
+  pcre2_pattern_info_16(code.get(), PCRE2_INFO_BACKREFMAX, &backreferences);
   // Without JIT support (or when it fails) the interpreter gives the same results.
-  if (code) pcre2_jit_compile_16(code.get(), PCRE2_JIT_COMPLETE);
+  if (caseSensitive || backreferences == 0) pcre2_jit_compile_16(code.get(), PCRE2_JIT_COMPLETE);
   return code;
 }
 

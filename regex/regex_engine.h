@@ -14,7 +14,8 @@
 //   - Groups (...), (?:...), lookahead (?=...) (?!...), lookbehind (?<=...) (?<!...), greedy
 //     and lazy quantifiers. Other "(?" and "(*" forms and a quantifier directly after another
 //     (possessive "a*+", "a**") are rejected: Search returns false.
-//   - With case ignored, letters beyond ASCII fold too (Greek, Cyrillic, full-width Latin).
+//   - With case ignored, letters beyond ASCII fold too (Greek, Cyrillic, full-width Latin),
+//     in backreferences as well: (σ)\1 matches "σΣ" and "σς", as in JavaScript.
 //     The KELVIN SIGN and LONG S then count as k and s, as Unicode case folding pairs them.
 //   - A quantified group may take an iteration that matches nothing (PCRE2's rule), where
 //     ECMAScript would make that iteration consume something: "(a*?)?" over "a" matches "".

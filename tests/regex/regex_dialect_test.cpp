@@ -115,6 +115,11 @@ TEST(RegexDialect, ClassesGroupsAndBackreferences) {
       {u8"a[^]*", u8"a\nb", kDefaults, {u8"a\nb"}},
       {u8R"((a)?b\1)", u8"b", kDefaults, {u8"b"}},     // unset group: empty backreference
       {u8R"((a)\1)", u8"aA", kDefaults, {u8"aA"}},
+      // Backreferences fold beyond ASCII as literals do, and only with case ignored.
+      {u8R"((п)\1)", u8"пП", kDefaults, {u8"пП"}},
+      {u8R"((σ)\1)", u8"σΣ σς", kDefaults, {u8"σΣ", u8"σς"}},
+      {u8R"((ａ)\1)", u8"ａＡ", kDefaults, {u8"ａＡ"}},
+      {u8R"((п)\1)", u8"пП", kCaseSensitive, {}},
       {u8"a(?=b)", u8"ac ab", kDefaults, {u8"a"}},
       {u8"a(?!b).", u8"ab ac", kDefaults, {u8"ac"}},
       {u8"(?<=x)a", u8"ya xa", kDefaults, {u8"a"}},
