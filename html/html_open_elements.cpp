@@ -28,30 +28,29 @@ bool IsHtml(const myhtml_tree_node_t* node, myhtml_tag_id_t tagId) {
   return node->ns == MyHTML_NAMESPACE_HTML && node->tag_id == tagId;
 }
 
-// Whether the parser can go on without seeing `node` on its stack for a while: scope markers,
-// the elements its insertion modes and form pointer follow, and elements whose content the
-// tokenizer reads in a state of its own stay in view.
+// Whether the parser can go on without seeing `node` on its stack for a while. Table parts can:
+// the insertion mode stays as it is, and what the parser looks them up for (the current table,
+// the cell to close) lies in the window on any page but one with more than kWindowMin elements
+// between a table and its own cell. The document's own elements, templates and selects (which
+// have insertion modes of their own), objects (which close formatting elements up to their
+// marker), elements whose content the tokenizer reads in a state of its own, and the foreign
+// elements that change how tags are read stay in view.
 bool CanHide(myhtml_tree_t* tree, const myhtml_tree_node_t* node) {
-  const unsigned categories = CategoriesOf(tree, node);
-  if (categories & (MyHTML_TAG_CATEGORIES_SCOPE | MyHTML_TAG_CATEGORIES_SCOPE_TABLE)) {
-    return false;
+  if (node->ns != MyHTML_NAMESPACE_HTML) {
+    return (CategoriesOf(tree, node) & MyHTML_TAG_CATEGORIES_SCOPE) == 0;
   }
-  if (node->ns != MyHTML_NAMESPACE_HTML) return true;
   switch (node->tag_id) {
     case MyHTML_TAG_HTML:
     case MyHTML_TAG_HEAD:
     case MyHTML_TAG_BODY:
     case MyHTML_TAG_FRAMESET:
-    case MyHTML_TAG_FORM:
+    case MyHTML_TAG_TEMPLATE:
     case MyHTML_TAG_SELECT:
     case MyHTML_TAG_OPTION:
     case MyHTML_TAG_OPTGROUP:
-    case MyHTML_TAG_TBODY:
-    case MyHTML_TAG_THEAD:
-    case MyHTML_TAG_TFOOT:
-    case MyHTML_TAG_TR:
-    case MyHTML_TAG_COLGROUP:
-    case MyHTML_TAG_COL:
+    case MyHTML_TAG_APPLET:
+    case MyHTML_TAG_MARQUEE:
+    case MyHTML_TAG_OBJECT:
     case MyHTML_TAG_SCRIPT:
     case MyHTML_TAG_STYLE:
     case MyHTML_TAG_XMP:

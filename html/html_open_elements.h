@@ -10,8 +10,8 @@
 // pages get exactly the tree of an unbounded stack. An end tag whose element lies hidden behind
 // the window is carried out here by the tree builder's own rules (scope, special elements) and
 // the parser is handed a token it ignores; a start tag that closes a paragraph hidden there
-// closes it here first. Elements that steer the parser's insertion mode or tokenizer (tables,
-// templates, forms, selects, raw text, scope markers) are never hidden.
+// closes it here first. Elements that steer the parser's insertion mode or tokenizer
+// (templates, selects, raw text, foreign integration points) are never hidden.
 //
 // Left as the parser does it: an end tag for a formatting element hidden behind other elements
 // only closes it (the standard's restructuring is skipped there), and a hidden formatting
