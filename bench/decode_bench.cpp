@@ -16,38 +16,47 @@ namespace {
 
 constexpr size_t kSize = 1 << 20;
 
-// An article page in GBK: paragraphs of GB2312 hanzi with Latin words, inline links and
-// punctuation, about 15,000 start tags per MB as on the site's pages.
-const std::string& GbkPage() {
-  static const std::string page = [] {
-    std::mt19937 random(13);
-    std::string html = "<html><head><meta charset=\"gbk\"><title>\xCE\xC4\xB5\xB5</title></head>"
-                       "<body><div id=\"artContent\">";
-    while (html.size() < kSize) {
-      html += "<p>";
-      const int words = 8 + static_cast<int>(random() % 12);
-      for (int w = 0; w < words; ++w) {
-        if (random() % 7 == 0) {
-          html += "<a href=\"/doc/" + std::to_string(random() % 100000) + ".html\">Quireon</a>";
-          continue;
-        }
-        const int hanzi = 2 + static_cast<int>(random() % 6);
-        for (int h = 0; h < hanzi; ++h) {
-          html += static_cast<char>(0xB0 + random() % 40);
-          html += static_cast<char>(0xA1 + random() % 94);
-        }
-        html += random() % 4 == 0 ? "\xA3\xAC" : "";  // full-width comma
+// An article page in GBK of about `size` bytes: paragraphs of GB2312 hanzi with Latin words,
+// inline links and punctuation, about 15,000 start tags per MB as on the site's pages.
+std::string MakeGbkPage(size_t size) {
+  std::mt19937 random(13);
+  std::string html = "<html><head><meta charset=\"gbk\"><title>\xCE\xC4\xB5\xB5</title></head>"
+                     "<body><div id=\"artContent\">";
+  while (html.size() < size) {
+    html += "<p>";
+    const int words = 8 + static_cast<int>(random() % 12);
+    for (int w = 0; w < words; ++w) {
+      if (random() % 7 == 0) {
+        html += "<a href=\"/doc/" + std::to_string(random() % 100000) + ".html\">Quireon</a>";
+        continue;
       }
-      html += "\xA1\xA3</p>\r\n";
+      const int hanzi = 2 + static_cast<int>(random() % 6);
+      for (int h = 0; h < hanzi; ++h) {
+        html += static_cast<char>(0xB0 + random() % 40);
+        html += static_cast<char>(0xA1 + random() % 94);
+      }
+      html += random() % 4 == 0 ? "\xA3\xAC" : "";  // full-width comma
     }
-    return html + "</div></body></html>";
-  }();
+    html += "\xA1\xA3</p>\r\n";
+  }
+  return html + "</div></body></html>";
+}
+
+const std::string& GbkPage() {
+  static const std::string page = MakeGbkPage(kSize);
   return page;
 }
 
 const std::string& Utf8Page() {
   static const std::string page = TextToUtf8(Text(GbkPage()));
   return page;
+}
+
+// The same at 8 MB, for the whole pages the article path decodes.
+const std::string& LargePage(bool utf8) {
+  static const std::string gbk = MakeGbkPage(8 * kSize);
+  static const std::string inUtf8 = TextToUtf8(Text(gbk));
+  return utf8 ? inUtf8 : gbk;
 }
 
 // Prose without markup: nearly every byte in a three-byte sequence.
@@ -87,11 +96,14 @@ void IconvPass(benchmark::State& state, const char* to, const char* from, const 
 }
 
 void BM_GbkToUtf8(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(DecodeToUtf8(Encoding::kGbk, GbkPage()));
-  SetBytes(state, GbkPage());
+  const std::string& page = state.range(0) ? LargePage(false) : GbkPage();
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeToUtf8(Encoding::kGbk, page));
+  SetBytes(state, page);
 }
 
-void BM_GbkToUtf8Iconv(benchmark::State& state) { IconvPass(state, "UTF-8", "GB18030", GbkPage(), 2); }
+void BM_GbkToUtf8Iconv(benchmark::State& state) {
+  IconvPass(state, "UTF-8", "GB18030", state.range(0) ? LargePage(false) : GbkPage(), 2);
+}
 
 void BM_Utf8Validate(benchmark::State& state) {
   const std::string& input = state.range(0) ? Utf8Prose() : Utf8Page();
@@ -101,11 +113,14 @@ void BM_Utf8Validate(benchmark::State& state) {
 
 // The page decoder's UTF-8 path: validate, then one copy.
 void BM_Utf8ToUtf8(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(DecodeToUtf8(Encoding::kUtf8, Utf8Page()));
-  SetBytes(state, Utf8Page());
+  const std::string& page = state.range(0) ? LargePage(true) : Utf8Page();
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeToUtf8(Encoding::kUtf8, page));
+  SetBytes(state, page);
 }
 
-void BM_Utf8ToUtf8Iconv(benchmark::State& state) { IconvPass(state, "UTF-8", "UTF-8", Utf8Page(), 1); }
+void BM_Utf8ToUtf8Iconv(benchmark::State& state) {
+  IconvPass(state, "UTF-8", "UTF-8", state.range(0) ? LargePage(true) : Utf8Page(), 1);
+}
 
 void BM_MemcpyBaseline(benchmark::State& state) {
   const std::string& input = Utf8Page();
@@ -147,12 +162,13 @@ void BM_Utf16ToTextIconv(benchmark::State& state) {
   IconvPass(state, "GB18030", "UTF-16LE", bytes, 1);
 }
 
-BENCHMARK(BM_GbkToUtf8)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GbkToUtf8Iconv)->Unit(benchmark::kMicrosecond);
+// Argument 0: the 1 MB page; 1: the 8 MB one.
+BENCHMARK(BM_GbkToUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GbkToUtf8Iconv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // Argument 0: the page in UTF-8; 1: markup-free prose.
 BENCHMARK(BM_Utf8Validate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Utf8ToUtf8)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Utf8ToUtf8Iconv)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Utf8ToUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Utf8ToUtf8Iconv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Utf8ToText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Utf8ToTextIconv)->Unit(benchmark::kMicrosecond);
