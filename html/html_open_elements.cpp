@@ -191,6 +191,48 @@ void ForgetFormatting(myhtml_tree_t* tree, myhtml_tree_node_t* node) {
   }
 }
 
+bool PushesMarker(const myhtml_tree_node_t* node) {
+  if (node->ns != MyHTML_NAMESPACE_HTML) return false;
+  switch (node->tag_id) {
+    case MyHTML_TAG_TD:
+    case MyHTML_TAG_TH:
+    case MyHTML_TAG_CAPTION:
+    case MyHTML_TAG_APPLET:
+    case MyHTML_TAG_MARQUEE:
+    case MyHTML_TAG_OBJECT:
+    case MyHTML_TAG_TEMPLATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Cells about to be hidden (stack entries [from, to)) take their markers out of the list of
+// active formatting elements: the parser searches that list from its start for the element an
+// end tag closes, so the markers of hidden cells would make nested tables quadratic. Markers
+// are all alike; each open cell, object or template has one, in stack order, so the cells' own
+// are the ones just older than those of the elements above them.
+void ForgetMarkers(myhtml_tree_t* tree, size_t from, size_t to) {
+  const myhtml_tree_list_t* open = tree->open_elements;
+  size_t hidden = 0;
+  size_t above = 0;
+  for (size_t i = from; i < open->length; ++i) {
+    if (PushesMarker(open->list[i])) ++(i < to ? hidden : above);
+  }
+  myhtml_tree_list_t* formatting = tree->active_formatting;
+  const size_t searched = 4 * OpenElementWindow::kWindowMax;
+  const size_t stop = formatting->length > searched ? formatting->length - searched : 0;
+  for (size_t i = formatting->length; i > stop && hidden > 0; --i) {
+    if (!myhtml_tree_active_formatting_is_marker(tree, formatting->list[i - 1])) continue;
+    if (above > 0) {
+      --above;
+      continue;
+    }
+    myhtml_tree_active_formatting_remove_by_index(tree, i - 1);
+    --hidden;
+  }
+}
+
 }  // namespace
 
 void OpenElementWindow::BeforeToken(myhtml_token_node* token) {
@@ -313,8 +355,10 @@ void OpenElementWindow::AfterToken() {
   if (open->length - floor_ <= kWindowMax) return;
   const size_t stop = open->length - kWindowKept;
   size_t end = floor_;
-  while (end < stop && CanHide(tree_, open->list[end])) Hide(open->list[end++]);
-  if (end == floor_) return;  // a table or the like is next: the window grows meanwhile
+  while (end < stop && CanHide(tree_, open->list[end])) ++end;
+  if (end == floor_) return;  // a select or the like is next: the window grows meanwhile
+  ForgetMarkers(tree_, floor_, end);
+  for (size_t i = floor_; i < end; ++i) Hide(open->list[i]);
   std::memmove(&open->list[floor_], &open->list[end],
                (open->length - end) * sizeof(open->list[0]));
   open->length = open->length - (end - floor_);

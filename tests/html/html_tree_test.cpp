@@ -81,6 +81,10 @@ TEST(HtmlTree, DeepNestingKeepsTheTreeOfAnUnboundedStack) {
       "<div id=a><button>" + Repeat("<span>", 1000) + "<p>x" + Repeat("<em>", 500) + "</p>y",
       "<div id=a>" + Repeat("<div><span>", 1000) + "x" + Repeat("</p>", 10) + "y</div>",
       "<div id=a>" + Repeat("<table><tr><td><div><b>", 400) + "x" + Repeat("</div>", 400),
+      "<div id=a>" + Repeat("<div><table><tr><td><span><b><a>", 500) + "x" +
+          Repeat("</a></b></span></td></tr></table></div>", 500) + "<p>after",
+      "<div id=a>" + Repeat("<div>", 500) + "<form>" + Repeat("<div>", 1000) + "x" +
+          Repeat("</div>", 1600) + "<p>after",
       "<div id=a>" + Repeat("<svg><g>", 600) + "x" + Repeat("</g></svg>", 300) + "<p>y",
   };
   for (const std::string& page : cases) {
