@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QFont>
 #include <QtGui/QIcon>
 #include <QtGui/QPalette>
@@ -11,20 +13,24 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <string>
 
 #include "app/copy_confirmation.h"
 #include "app/desktop_commands.h"
 #include "app/event_pumps.h"
 #include "app/link_label.h"
 #include "app/text_boxes.h"
-#include "article/article_reader.h"
+#include "app/fetch_report.h"
+#include "app/transfer_input.h"
+#include "article/article_fetch.h"
+#include "base/event_hooks.h"
 #include "html/html_document.h"
-#include "net/web_request.h"
 
 // The pictures live in a static library: their registration has to be pulled in by name, and
 // Q_INIT_RESOURCE only works outside any namespace.
@@ -46,10 +52,8 @@ constexpr int kControlsBottom = 640;
 constexpr int kClassicClientWidth = kWindowOuterWidth - 16;
 constexpr int kClassicClientHeight = kWindowOuterHeight - 39;
 
-// Shown in the empty content box, never written into it, when the page has no article.
-const char* const kNoArticleNotice = "页面已打开，但其中没有文章内容（找不到 artContent 元素）。";
-// Shown when the request gave neither a page nor a reason.
-const char* const kNoPageNotice = "没有收到页面内容。";
+// The progress bar's resolution.
+constexpr int kProgressSteps = 1000;
 
 // The 16-pixel font of the prompt, the link and the buttons; no face named, so the desktop's
 // default face (with its Chinese fallback) draws it.
@@ -100,19 +104,6 @@ QPushButton* MakeButton(const QString& name, const QString& text, const QRect& p
   return button;
 }
 
-// Why the content box is empty after a fetch, or nothing when it holds the article.
-QString EmptyContentReason(const Text& page, const Text& statusText, const ArticleView& article) {
-  if (page.empty()) return statusText.empty() ? QString::fromUtf8(kNoPageNotice)
-                                              : TextToQString(statusText);
-  if (article.hasArticle) return QString();
-  QString reason = QString::fromUtf8(kNoArticleNotice);
-  // A page that came with an error status says more than "no article".
-  if (!statusText.empty() && statusText.view().front() != '2') {
-    reason += QLatin1Char(' ') + TextToQString(statusText);
-  }
-  return reason;
-}
-
 }  // namespace
 
 QSize ClientSizeForFrame(const QMargins& frame) {
@@ -146,6 +137,17 @@ MainWindow::MainWindow(HtmlDocument& document, QWidget* parent)
                             QRect(8, 56, 384, 32), this);
   标签1->setFont(CommandFont(标签1->font()));
   按钮1 = MakeButton(QStringLiteral("按钮1"), QStringLiteral("获取"), QRect(8, 90, 384, 32), this);
+  // Between the fetch button and the copy buttons: the transfer's progress while it runs, and
+  // afterwards what went wrong, if anything. Both hidden until a fetch has something to say.
+  进度条1 = new QProgressBar(this);
+  进度条1->setObjectName(QStringLiteral("进度条1"));
+  进度条1->setGeometry(8, 130, 384, 30);
+  进度条1->setRange(0, kProgressSteps);
+  进度条1->setTextVisible(true);
+  进度条1->hide();
+  标签4 = MakeLabel<QLabel>(QStringLiteral("标签4"), QString(), QRect(8, 130, 384, 30), this);
+  标签4->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  标签4->hide();
   按钮3 = MakeButton(QStringLiteral("按钮3"), QStringLiteral("复制标题"), QRect(8, 168, 384, 32),
                      this);
   按钮2 = MakeButton(QStringLiteral("按钮2"), QStringLiteral("复制内容"), QRect(8, 216, 384, 32),
@@ -214,22 +216,71 @@ void MainWindow::FitToFrame() {
   if (const QScreen* display = screen()) move(CentredTopLeft(display->geometry()));
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // Nobody waits for the page of a closed window: its transfer ends at once, so the program can
+  // end too instead of waiting for a slow server.
+  if (runningFetches_ > 0) closeRequested_ = true;
+  QWidget::closeEvent(event);
+}
+
+bool MainWindow::OnTransferProgress(long long received, long long expected,
+                                    const QElapsedTimer& sinceStart) {
+  if (expected > 0) {
+    进度条1->setValue(static_cast<int>(std::min(received, expected) * kProgressSteps / expected));
+  } else {
+    进度条1->setValue(0);
+  }
+  const double seconds = static_cast<double>(sinceStart.elapsed()) / 1000;
+  进度条1->setFormat(ProgressText(received, expected, seconds > 0.5 ? received / seconds : -1));
+  const QPointer<MainWindow> window(this);
+  PumpEventsDuringTransfer(编辑框1, [this] { escapePressed_ = true; });
+  if (!window) return false;
+  const bool stop = escapePressed_ || closeRequested_;
+  escapePressed_ = false;
+  return !stop;
+}
+
 void MainWindow::OnFetchClicked() {
   const BusyCursor busy;
   const QPointer<MainWindow> window(this);
-  const Text address = ReadBox(*编辑框1);
-  Text statusText;
-  const Text page = WebRequest(address, /*method=*/0, Text(), nullptr, nullptr, Text(), nullptr,
-                               /*forbidRedirect=*/false, Text(), Text(), Text(), Text(), Text(),
-                               /*timeoutSeconds=*/0, nullptr, &statusText);
+  HttpRequestSettings settings;
+  settings.url = ReadBox(*编辑框1);
+  // The program-wide document lets go of the last page before the next one is read, as
+  // loading a page into it always did.
+  globalDocument_.Attach(HtmlNode());
+
+  ++runningFetches_;
+  标签4->hide();
+  进度条1->setValue(0);
+  进度条1->setFormat(QStringLiteral("正在连接…… · Esc 取消"));
+  进度条1->show();
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  // The progress callback pumps the events itself, input included; the general transfer hook
+  // would pump them a second time and hold the input back.
+  EventHook transferHook = SetTransferProgressHook(EventHook());
+  ArticleFetch fetch = FetchArticle(settings, [&](long long received, long long expected) {
+    return window && OnTransferProgress(received, expected, sinceStart);
+  });
+  SetTransferProgressHook(std::move(transferHook));
   // Handlers ran inside the request; one of them may have destroyed this window.
   if (!window) return;
+  if (--runningFetches_ == 0) closeRequested_ = false;
+  进度条1->hide();
+
   // No event gets through from here to the end, so a fetch clicked during the request has
   // finished by now and cannot interleave with these steps; this click's page wins.
-  const ArticleView article = ReadArticle(globalDocument_, page);
-  ReplaceBox(*编辑框3, article.title);
-  ReplaceBox(*编辑框2, article.text);
-  编辑框2->setPlaceholderText(EmptyContentReason(page, statusText, article));
+  if (fetch.article.tree != nullptr) {
+    globalDocument_.Attach(HtmlNode{fetch.article.tree, fetch.article.tree->document()});
+  }
+  编辑框3->setText(QString::fromUtf8(fetch.title.data(), static_cast<qsizetype>(fetch.title.size())));
+  QString content = QString::fromUtf8(fetch.text.data(), static_cast<qsizetype>(fetch.text.size()));
+  std::string().swap(fetch.text);  // the UTF-8 copy is done with: less memory at the peak
+  ReplaceBox(*编辑框2, content);
+  编辑框2->setPlaceholderText(EmptyContentReason(fetch));
+  const QString summary = FetchSummary(fetch);
+  标签4->setText(summary);
+  标签4->setVisible(!summary.isEmpty());
 }
 
 void MainWindow::OnCopyTitleClicked() {

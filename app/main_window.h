@@ -7,6 +7,14 @@
 // address box fetches as the fetch button does; the link label opens from the keyboard too; a
 // copy button reads "已复制" for a moment after it copied. Colours come from the desktop's palette.
 //
+// Beyond the fixed arrangement, two controls share the space between the fetch and copy buttons,
+// hidden until needed: 进度条1 shows the transfer's progress while it runs, 标签4 afterwards what
+// went wrong (a failure, a cancel, a refusal by the server, a page cut off), if anything. During
+// the transfer Esc cancels it and closing the window cancels it too; input then is screened as
+// transfer_input.h says. A failure's message, cause and host go into the content box's
+// placeholder. The fetch reads the page in UTF-8 (article/article_fetch.h); the program-wide
+// document holds the page's tree afterwards, while it has the article.
+//
 // The window is built once and never rearranged. Its client area is 1081 x 640 pixels, the area
 // a 1097 x 679 window has inside a classic 8-pixel frame; once the window manager's real frame
 // is known, the client area is set so the whole window is 1097 x 679 again (never smaller than
@@ -23,7 +31,9 @@ class HtmlDocument;
 class LinkLabel;
 class QLabel;
 class QLineEdit;
+class QElapsedTimer;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 inline constexpr int kWindowOuterWidth = 1097;
@@ -46,6 +56,7 @@ class MainWindow : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private slots:
@@ -56,6 +67,9 @@ class MainWindow : public QWidget {
 
  private:
   void FitToFrame();
+  // The running transfer's progress callback: shows it, lets the window live, and says whether
+  // to go on (false after Esc, or once the window was closed or destroyed).
+  bool OnTransferProgress(long long received, long long expected, const QElapsedTimer& sinceStart);
 
   HtmlDocument& globalDocument_;
   bool fittedToFrame_ = false;
@@ -70,7 +84,12 @@ class MainWindow : public QWidget {
   QLabel* 标签3;
   QLineEdit* 编辑框3;
   QPlainTextEdit* 编辑框2;
+  QProgressBar* 进度条1;
+  QLabel* 标签4;
 
   CopyConfirmation* titleCopied_;
   CopyConfirmation* contentCopied_;
+  int runningFetches_ = 0;       // nested ones included
+  bool closeRequested_ = false;  // the window was closed while a fetch ran
+  bool escapePressed_ = false;   // Esc during the running transfer, not yet acted on
 };

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
 #include <functional>
@@ -65,14 +69,17 @@ class FetchTest : public testing::Test {
               Utf8ToText("<html><head><meta charset=\"gbk\"><title>普通页面</title></head>"
                          "<body><p>这里没有文章。</p></body></html>").str());
     server_ = new LocalWebServer(root);
+    slowServer_ = new LocalWebServer(LocalWebServer::Script{QStringLiteral(SLOW_SERVER_SCRIPT)});
   }
   static void TearDownTestSuite() {
+    delete slowServer_;
     delete server_;
     delete folder_;
   }
 
   void SetUp() override {
     ASSERT_TRUE(server_->Started()) << "/usr/bin/python3 -m http.server did not start";
+    ASSERT_TRUE(slowServer_->Started()) << "slow_server.py did not start";
     window_ = std::make_unique<MainWindow>(document_);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -86,6 +93,8 @@ class FetchTest : public testing::Test {
   QLineEdit* TitleBox() { return Find<QLineEdit>("编辑框3"); }
   QPlainTextEdit* ContentBox() { return Find<QPlainTextEdit>("编辑框2"); }
   QPushButton* FetchButton() { return Find<QPushButton>("按钮1"); }
+  QProgressBar* Progress() { return Find<QProgressBar>("进度条1"); }
+  QLabel* Status() { return Find<QLabel>("标签4"); }
 
   void Fetch(const Text& address) {
     ReplaceBox(*AddressBox(), address);
@@ -94,6 +103,7 @@ class FetchTest : public testing::Test {
 
   static QTemporaryDir* folder_;
   static LocalWebServer* server_;
+  static LocalWebServer* slowServer_;
   const ScopedEventPumps pumps_;
   HtmlDocument document_;
   std::unique_ptr<MainWindow> window_;
@@ -101,6 +111,29 @@ class FetchTest : public testing::Test {
 
 QTemporaryDir* FetchTest::folder_ = nullptr;
 LocalWebServer* FetchTest::server_ = nullptr;
+LocalWebServer* FetchTest::slowServer_ = nullptr;
+
+// Runs an action once, from a timer, as soon as the window's progress bar shows a transfer
+// whose line holds `shown`: the timer fires while the window lets events through during the
+// transfer, so the action runs inside it, as the user's input would.
+class WhenTransferShows {
+ public:
+  WhenTransferShows(QProgressBar* progress, const QString& shown, std::function<void()> action) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [=, this] {
+      if (!progress->isVisible() || !progress->format().contains(shown)) return;
+      timer_.stop();
+      ran_ = true;
+      action();
+    });
+    timer_.start();
+  }
+  bool ran() const { return ran_; }
+
+ private:
+  QTimer timer_;
+  bool ran_ = false;
+};
 
 // Runs an action at the first event point of whatever runs next (a click handled while the
 // request waits), and lets every event point through to the pump installed before it.
@@ -138,7 +171,7 @@ TEST_F(FetchTest, EachFetchReplacesBothBoxes) {
   struct Case { std::string address; const char* title; const char* text; const char* reason; };
   const Case cases[] = {
       {server_->Address("gbk.html").str(), kGbkTitle, kGbkText, ""},
-      {RefusedAddress(), "", "", "711 发送请求失败!"},
+      {RefusedAddress(), "", "", "711 发送请求失败!\n127.0.0.1:"},
       {server_->Address("utf8.html").str(), kUtf8Title, kUtf8Text, ""},
       {server_->Address("plain.html").str(), kNoArticleTitle, "",
        "页面已打开，但其中没有文章内容（找不到 artContent 元素）。"},
@@ -155,7 +188,13 @@ TEST_F(FetchTest, EachFetchReplacesBothBoxes) {
 
     EXPECT_EQ(ReadBox(*TitleBox()), Utf8ToText(c.title));
     EXPECT_EQ(ReadBox(*ContentBox()), Utf8ToText(c.text));
-    EXPECT_EQ(ContentBox()->placeholderText(), QString::fromUtf8(c.reason));
+    // A failure's reason goes on with the transport's cause (see below).
+    const QString reason = ContentBox()->placeholderText();
+    if (*c.reason == '\0') {
+      EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+    } else {
+      EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.reason))) << reason.toStdString();
+    }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the busy cursor is gone
   }
   EXPECT_EQ(document_.Title(), Text(""));  // the last page (none) is the document's
@@ -174,6 +213,117 @@ TEST_F(FetchTest, EnterInTheAddressBoxFetches) {
   QTest::keyClick(AddressBox(), Qt::Key_Return);
   EXPECT_EQ(ReadBox(*TitleBox()), Utf8ToText(kGbkTitle));
   EXPECT_EQ(ReadBox(*ContentBox()), Utf8ToText(kGbkText));
+}
+
+TEST_F(FetchTest, AFailureShowsTheTransportsCauseAndTheHost) {
+  const int port = ClosedPort();
+  struct Case { std::string address; const char* host; const char* cause; };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(port) + "/", "", "refused"},
+      {"http://quireon-test.invalid/page", "quireon-test.invalid", "resolve"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    Fetch(Text(c.address));
+    const QString reason = ContentBox()->placeholderText();
+    const QString host = *c.host ? QString::fromUtf8(c.host)
+                                 : QStringLiteral("127.0.0.1:%1").arg(port);
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("711 发送请求失败!\n"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(host)) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QString::fromUtf8(c.cause), Qt::CaseInsensitive))
+        << reason.toStdString();
+    EXPECT_TRUE(Status()->isVisible());
+    EXPECT_TRUE(Status()->text().startsWith(QStringLiteral("获取失败"))) << Status()->text().toStdString();
+  }
+  Fetch(server_->Address("gbk.html"));
+  EXPECT_FALSE(Status()->isVisible());  // a good fetch has nothing to add
+  EXPECT_EQ(ContentBox()->placeholderText(), QString());
+}
+
+TEST_F(FetchTest, ARefusalAndACutBodyAreSaid) {
+  struct Case { const char* path; const char* said; };
+  const Case cases[] = {
+      {"missing", "HTTP 404 Not Found"},
+      {"cut", "连接中断，页面不完整（已收到 100 B / 1000 B）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Fetch(slowServer_->Address(c.path));
+    EXPECT_TRUE(Status()->isVisible());
+    EXPECT_TRUE(Status()->text().contains(QString::fromUtf8(c.said))) << Status()->text().toStdString();
+    // The box is empty (no article): its placeholder says it too.
+    EXPECT_TRUE(ContentBox()->placeholderText().contains(QString::fromUtf8(c.said)));
+  }
+}
+
+TEST_F(FetchTest, ProgressShowsDuringTheTransferAndEscCancelsIt) {
+  // /stall announces 10 bytes, sends 3 and holds on for a minute. The window must keep
+  // living meanwhile (ten ticks of a 10 ms timer come well within seconds, where a window that
+  // lives once a second would take ten), show what arrived, and stop at Esc.
+  struct Case { const char* path; const char* shown; };
+  const Case cases[] = {
+      {"stall", "已收到 3 B / 10 B"},
+      {"drip", "B/s）"},  // no size announced: received and the rate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const QRect place = FetchButton()->geometry();
+    QElapsedTimer clock;
+    qint64 escapeAt = -1;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      if (Progress()->isVisible()) ++ticks;
+    });
+    qint64 firstTickAt = -1;
+    QString shownLine;
+    const WhenTransferShows escape(Progress(), QString::fromUtf8(c.shown), [&] {
+      firstTickAt = clock.elapsed();
+      shownLine = Progress()->format();
+      // Ten ticks, then Esc, all inside the transfer.
+      while (ticks < 10 && clock.elapsed() < 60000) QTest::qWait(5);
+      escapeAt = clock.elapsed();
+      QTest::keyClick(window_.get(), Qt::Key_Escape);
+    });
+    clock.start();
+    ticker.start();
+    Fetch(slowServer_->Address(c.path));
+    const qint64 endedAt = clock.elapsed();
+    ticker.stop();
+
+    ASSERT_TRUE(escape.ran()) << "no progress shown";
+    EXPECT_TRUE(shownLine.contains(QStringLiteral("Esc"))) << shownLine.toStdString();
+    EXPECT_LT(escapeAt - firstTickAt, 5000) << "the window did not live ten times a second";
+    EXPECT_LT(endedAt - escapeAt, 5000) << "Esc did not end the transfer";
+    EXPECT_FALSE(Progress()->isVisible());
+    EXPECT_TRUE(Status()->text().startsWith(QStringLiteral("已取消"))) << Status()->text().toStdString();
+    EXPECT_EQ(FetchButton()->geometry(), place);  // nothing moved
+  }
+}
+
+TEST_F(FetchTest, InputDuringATransferGoesToTheAddressBoxOrNowhere) {
+  // The address box stays editable; keys and clicks aimed elsewhere are dropped, not queued to
+  // land in some box after the fetch; Enter does not start a fetch inside the transfer.
+  ReplaceBox(*TitleBox(), Text("old title"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("clipboard before"));
+  const Text address = slowServer_->Address("stall");
+  const WhenTransferShows typing(Progress(), QStringLiteral("3 B"), [&] {
+    AddressBox()->setFocus();
+    QTest::keyClicks(AddressBox(), QStringLiteral("abc"));
+    QTest::keyClick(AddressBox(), Qt::Key_Return);
+    QTest::keyClicks(TitleBox(), QStringLiteral("xyz"));
+    QTest::keyClicks(ContentBox(), QStringLiteral("xyz"));
+    QTest::mouseClick(Find<QPushButton>("按钮3"), Qt::LeftButton);
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+  });
+  Fetch(address);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(typing.ran());
+  EXPECT_EQ(ReadBox(*AddressBox()), Text(address.str() + "abc"));
+  EXPECT_EQ(ReadBox(*TitleBox()), Text(""));  // the cancelled page's (none), nothing typed
+  EXPECT_FALSE(BoxPlainText(*ContentBox()).contains(QStringLiteral("xyz")));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("clipboard before"));
 }
 
 TEST_F(FetchTest, ANestedFetchEndsFirstAndTheOuterClickWins) {
@@ -280,6 +430,33 @@ TEST_F(FetchTest, ClosingDuringAFetchEndsTheProgramAfterIt) {
   });
   EXPECT_EQ(RunProgram(*qApp), 0);
   EXPECT_EQ(titleAfterFetch, Utf8ToText(kGbkTitle));
+}
+
+TEST_F(FetchTest, ClosingDuringATransferEndsTheProgramPromptly) {
+  // A transfer that would last a minute: the close cancels it, and the program ends.
+  window_.reset();
+  const Text address = slowServer_->Address("stall");
+  QElapsedTimer clock;
+  qint64 closedAt = -1;
+  std::unique_ptr<WhenTransferShows> close;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* window = qobject_cast<MainWindow*>(top);
+      if (window == nullptr || !window->isVisible()) continue;
+      close = std::make_unique<WhenTransferShows>(
+          window->findChild<QProgressBar*>(QStringLiteral("进度条1")), QStringLiteral("3 B"),
+          [&, window] {
+            closedAt = clock.elapsed();
+            window->close();
+          });
+      ReplaceBox(*window->findChild<QLineEdit*>(QStringLiteral("编辑框1")), address);
+      window->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+    }
+  });
+  clock.start();
+  EXPECT_EQ(RunProgram(*qApp), 0);
+  ASSERT_GE(closedAt, 0) << "the transfer was never shown";
+  EXPECT_LT(clock.elapsed() - closedAt, 5000);
 }
 
 }  // namespace

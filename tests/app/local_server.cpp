@@ -11,12 +11,17 @@
 #include <string>
 
 LocalWebServer::LocalWebServer(const QString& folder) {
+  Start({QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+         QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
+         folder});
+}
+
+LocalWebServer::LocalWebServer(const Script& script) { Start({script.path}); }
+
+void LocalWebServer::Start(const QStringList& arguments) {
   process_.setStandardErrorFile(QProcess::nullDevice());  // one log line per request
   // -u: the "Serving HTTP on ... port N" line must arrive at once, not when a buffer fills.
-  process_.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                  QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                  QStringLiteral("--directory"), folder});
+  process_.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-u")} + arguments);
   if (!process_.waitForStarted(10000)) return;
   const QRegularExpression portPattern(QStringLiteral(" port (\\d+)"));
   QString output;

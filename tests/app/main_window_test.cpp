@@ -13,12 +13,14 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QScrollBar>
 
 #include <QtWidgets/QApplication>
 
 #include <climits>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "html/html_document.h"
@@ -41,6 +43,7 @@ QString ControlText(const QWidget& control) {
   if (auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
   if (auto* line = qobject_cast<const QLineEdit*>(&control)) return line->text();
   if (auto* box = qobject_cast<const QPlainTextEdit*>(&control)) return box->toPlainText();
+  if (auto* progress = qobject_cast<const QProgressBar*>(&control)) return progress->text();
   return QString();
 }
 
@@ -57,6 +60,9 @@ TEST_F(MainWindowTest, ControlsHaveTheirKindPlaceSizeAndText) {
       {"标签3", "QLabel", {656, 8, 144, 32}, "文档标题"},
       {"编辑框3", "QLineEdit", {400, 46, 680, 32}, ""},
       {"编辑框2", "QPlainTextEdit", {400, 88, 680, 552}, ""},
+      // Between the fetch and copy buttons, shown only when a fetch has something to say.
+      {"进度条1", "QProgressBar", {8, 130, 384, 30}, ""},
+      {"标签4", "QLabel", {8, 130, 384, 30}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,6 +74,9 @@ TEST_F(MainWindowTest, ControlsHaveTheirKindPlaceSizeAndText) {
     EXPECT_EQ(ControlText(*control), QString::fromUtf8(c.text));
     // Every control lies inside the client area.
     EXPECT_TRUE(window_.rect().contains(control->geometry()));
+    if (std::string_view(c.name) == "进度条1" || std::string_view(c.name) == "标签4") {
+      EXPECT_TRUE(control->isHidden());
+    }
   }
 }
 
