@@ -93,7 +93,8 @@ ArticleFetch FetchArticle(const HttpRequestSettings& settings, const TransferPro
   fetch.outcome = PerformHttpRequest(settings, progress, [&](HttpOutcome& outcome) {
     // Whoever cancelled wants the call over, not a page read after all.
     if (!outcome.cancelled) {
-      DecodedPage decoded = DecodePageToUtf8(outcome.body, outcome.responseHeaders);
+      // Taken over: a well-formed UTF-8 body becomes the page without a copy.
+      DecodedPage decoded = DecodeOwnedPageToUtf8(std::move(outcome.body), outcome.responseHeaders);
       page = std::move(decoded.utf8);
       fetch.charset = std::move(decoded.charset);
     }

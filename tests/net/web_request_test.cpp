@@ -426,7 +426,8 @@ TEST_F(WebRequestTest, FiftyMegabyteBodyReportsProgressWithoutDispatchingEvents)
   using Clock = std::chrono::steady_clock;
   std::vector<Clock::time_point> reports;
   const EventHook previous = SetTransferProgressHook([&] { reports.push_back(Clock::now()); });
-  Exchange exchange = Http("/big?size=50000000");
+  // The pause makes the transfer outlast one reporting interval however fast the machine.
+  Exchange exchange = Http("/big?size=50000000&pause=0.2");
   exchange.Run();
   SetTransferProgressHook(previous);
 

@@ -159,6 +159,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, b"before\x00after\x00end")
         elif path == "/big":
             size = int(query["size"][0])
+            # A pause after the first block keeps the transfer going long enough to be seen.
+            pause = float(query.get("pause", ["0"])[0])
             block = bytes(range(256)) * 4096
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
@@ -169,6 +171,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 piece = block[:min(left, len(block))]
                 self.wfile.write(piece)
                 left -= len(piece)
+                if pause:
+                    self.wfile.flush()
+                    time.sleep(pause)
+                    pause = 0
         elif path == "/bigpage":
             self.reply(200, big_page(int(query["size"][0]), query["charset"][0]),
                        content_type="text/html")
