@@ -13,9 +13,10 @@
 // closes it here first. Elements that steer the parser's insertion mode or tokenizer
 // (templates, selects, raw text, foreign integration points) are never hidden.
 //
-// Left as the parser does it: an end tag for a formatting element hidden behind other elements
-// only closes it (the standard's restructuring is skipped there), and a hidden formatting
-// element is not reopened after the paragraph that held it closes.
+// Where the tree can differ from an unbounded stack's, only behind the window: an end tag for
+// a hidden formatting element only closes it (the standard's restructuring is skipped), a
+// hidden formatting element is not reopened after the paragraph that held it closes, and a
+// table whose own cell lies more than kWindowMin elements below it is not found from there.
 
 #include <cstddef>
 #include <cstdint>
