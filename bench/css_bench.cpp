@@ -19,29 +19,50 @@ namespace {
 // and footer, about a quarter of the rules touching display, visibility, white space,
 // text case, float or position.
 std::string RealisticSheet(int rules) {
-  static const char* const kBlocks[] = {"nav", "article", "sidebar", "footer", "header", "toolbar",
-                                        "comment", "share", "related", "ad"};
+  static const char* const kBlocks[] = {"nav",     "article", "sidebar", "footer",  "header",
+                                        "toolbar", "comment", "share",   "related", "ad"};
   static const char* const kTags[] = {"div", "p", "span", "a", "li", "h2", "td", "b", "img", "ul"};
   static const char* const kOther[] = {
       "color:#333;margin:0 4px", "font-size:14px;line-height:1.6", "padding:2px 8px;border:0",
       "background:#fafafa url(/i/bg.png) no-repeat", "font-weight:bold;letter-spacing:.5px"};
-  static const char* const kOurs[] = {"display:none", "display:inline-block", "visibility:hidden",
-                                      "white-space:nowrap", "text-transform:uppercase",
-                                      "float:left", "position:absolute", "display:block"};
+  static const char* const kOurs[] = {"display:none",
+                                      "display:inline-block",
+                                      "visibility:hidden",
+                                      "white-space:nowrap",
+                                      "text-transform:uppercase",
+                                      "float:left",
+                                      "position:absolute",
+                                      "display:block"};
   std::string sheet;
   for (int i = 0; i < rules; ++i) {
     const std::string block = kBlocks[i % 10];
     const std::string tag = kTags[(i / 10) % 10];
     const std::string n = std::to_string(i);
     switch (i % 8) {
-      case 0: sheet += "#" + block + "-" + n + " ." + block + "-item " + tag; break;
-      case 1: sheet += "." + block + "-" + n; break;
-      case 2: sheet += "." + block + " ." + block + "-list > " + tag + "." + block + "-" + n; break;
-      case 3: sheet += "div." + block + "-box-" + n + " " + tag + ":first-child"; break;
-      case 4: sheet += "." + block + "-" + n + " a:hover, ." + block + "-" + n + " a:focus"; break;
-      case 5: sheet += "ul." + block + "-menu-" + n + " li + li"; break;
-      case 6: sheet += "#artContent ." + block + "-note-" + n; break;
-      default: sheet += "." + block + "-" + n + " " + tag + "[data-k=\"" + n + "\"]"; break;
+      case 0:
+        sheet += "#" + block + "-" + n + " ." + block + "-item " + tag;
+        break;
+      case 1:
+        sheet += "." + block + "-" + n;
+        break;
+      case 2:
+        sheet += "." + block + " ." + block + "-list > " + tag + "." + block + "-" + n;
+        break;
+      case 3:
+        sheet += "div." + block + "-box-" + n + " " + tag + ":first-child";
+        break;
+      case 4:
+        sheet += "." + block + "-" + n + " a:hover, ." + block + "-" + n + " a:focus";
+        break;
+      case 5:
+        sheet += "ul." + block + "-menu-" + n + " li + li";
+        break;
+      case 6:
+        sheet += "#artContent ." + block + "-note-" + n;
+        break;
+      default:
+        sheet += "." + block + "-" + n + " " + tag + "[data-k=\"" + n + "\"]";
+        break;
     }
     sheet += " { ";
     sheet += kOther[i % 5];
@@ -49,15 +70,18 @@ std::string RealisticSheet(int rules) {
     sheet += " }\n";
   }
   // The rules this page's own elements meet, as on the site's article pages.
-  sheet += "@media screen { .article .section h2 { text-transform: uppercase } }\n"
-           ".hl { white-space: nowrap } .wm { display: none } #artContent p > .fold { visibility: hidden }\n"
-           "@media print { .article { display: none } }\n";
+  sheet +=
+      "@media screen { .article .section h2 { text-transform: uppercase } }\n"
+      ".hl { white-space: nowrap } .wm { display: none } #artContent p > .fold { visibility: "
+      "hidden }\n"
+      "@media print { .article { display: none } }\n";
   return sheet;
 }
 
 Text ArticlePage(size_t size, const std::string& sheet) {
   const std::string paragraph =
-      "<p class=\"para\">\xD6\xD0\xCE\xC4 Quireon \xCE\xC4\xBF\xE2\xA3\xAC\xB5\xDA 42 \xD2\xB3\xA1\xA3 "
+      "<p class=\"para\">\xD6\xD0\xCE\xC4 Quireon \xCE\xC4\xBF\xE2\xA3\xAC\xB5\xDA 42 "
+      "\xD2\xB3\xA1\xA3 "
       "<span class=\"hl\">\xC4\xDA\xC8\xDD</span>\xB0\xFC\xC0\xA8 <b>HTML</b> \xBA\xCD"
       "\xCE\xC4\xB1\xBE<span class=\"wm\">quireon.example</span>, "
       "<a href=\"/doc/123.html\" class=\"link\">\xC1\xB4\xBD\xD3</a>.<br>\n"
@@ -66,17 +90,20 @@ Text ArticlePage(size_t size, const std::string& sheet) {
   const std::string block =
       "<div class=\"section\"><h2>\xD0\xA1\xB1\xEA\xCC\xE2</h2>\n" + paragraph + paragraph +
       "<table class=\"data\"><tr><td>\xC3\xFB\xB3\xC6</td><td>42</td></tr><tr><td>a</td><td>b</td>"
-      "</tr></table>\n<ul class=\"list\"><li>\xD2\xBB</li><li>\xB6\xFE</li></ul>" + paragraph +
-      "</div>\n";
+      "</tr></table>\n<ul class=\"list\"><li>\xD2\xBB</li><li>\xB6\xFE</li></ul>" +
+      paragraph + "</div>\n";
   std::string page =
       "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title> \xCE\xC4\xD5\xC2 - Quireon "
-      "</title><style>" + sheet + "</style>"
+      "</title><style>" +
+      sheet +
+      "</style>"
       "<script>var config = {page: 1, items: [1, 2, 3]};</script></head><body>"
       "<div id=\"nav\" class=\"nav\"><ul class=\"nav-list\"><li><a href=\"/\">Home</a></li>"
       "<li><a href=\"/a\">A</a></li></ul></div><div id=\"artContent\" class=\"article\">\n";
   while (page.size() < size) page += block;
-  page += "</div><div id=\"footer\" class=\"footer\">(c) Quireon<script>track();</script></div>"
-          "</body></html>";
+  page +=
+      "</div><div id=\"footer\" class=\"footer\">(c) Quireon<script>track();</script></div>"
+      "</body></html>";
   return Text(page);
 }
 

@@ -24,9 +24,12 @@ constexpr Keyword kVisibility[] = {
     {"collapse", Code(CssVisibility::kCollapse)},
 };
 constexpr Keyword kWhiteSpace[] = {
-    {"normal", Code(CssWhiteSpace::kNormal)},     {"nowrap", Code(CssWhiteSpace::kNowrap)},
-    {"pre", Code(CssWhiteSpace::kPre)},           {"pre-wrap", Code(CssWhiteSpace::kPreWrap)},
-    {"pre-line", Code(CssWhiteSpace::kPreLine)},  {"break-spaces", Code(CssWhiteSpace::kBreakSpaces)},
+    {"normal", Code(CssWhiteSpace::kNormal)},
+    {"nowrap", Code(CssWhiteSpace::kNowrap)},
+    {"pre", Code(CssWhiteSpace::kPre)},
+    {"pre-wrap", Code(CssWhiteSpace::kPreWrap)},
+    {"pre-line", Code(CssWhiteSpace::kPreLine)},
+    {"break-spaces", Code(CssWhiteSpace::kBreakSpaces)},
 };
 constexpr Keyword kTextTransform[] = {
     {"none", Code(CssTextTransform::kNone)},
@@ -36,10 +39,8 @@ constexpr Keyword kTextTransform[] = {
     {"full-width", Code(CssTextTransform::kFullWidth)},
 };
 constexpr Keyword kFloat[] = {
-    {"none", Code(CssFloat::kNone)},
-    {"left", Code(CssFloat::kFloating)},
-    {"right", Code(CssFloat::kFloating)},
-    {"inline-start", Code(CssFloat::kFloating)},
+    {"none", Code(CssFloat::kNone)},           {"left", Code(CssFloat::kFloating)},
+    {"right", Code(CssFloat::kFloating)},      {"inline-start", Code(CssFloat::kFloating)},
     {"inline-end", Code(CssFloat::kFloating)},
 };
 constexpr Keyword kPosition[] = {
@@ -104,9 +105,11 @@ uint8_t MultiKeywordDisplay(const std::vector<std::string>& words) {
   bool listItem = false;
   for (const std::string& word : words) {
     std::string_view* slot = nullptr;
-    if (word == "block" || word == "inline") slot = &outer;
+    if (word == "block" || word == "inline")
+      slot = &outer;
     else if (word == "flow" || word == "flow-root" || word == "table" || word == "flex" ||
-             word == "grid" || word == "ruby") slot = &inner;
+             word == "grid" || word == "ruby")
+      slot = &inner;
     if (word == "list-item") {
       if (listItem) return 0;
       listItem = true;
@@ -123,7 +126,8 @@ uint8_t MultiKeywordDisplay(const std::vector<std::string>& words) {
   }
   const bool block = outer == "block";
   if (inner == "flow") return block ? Code(CssDisplay::kBlock) : Code(CssDisplay::kInline);
-  if (inner == "flow-root") return block ? Code(CssDisplay::kFlowRoot) : Code(CssDisplay::kInlineBlock);
+  if (inner == "flow-root")
+    return block ? Code(CssDisplay::kFlowRoot) : Code(CssDisplay::kInlineBlock);
   if (inner == "table") return block ? Code(CssDisplay::kTable) : Code(CssDisplay::kInlineTable);
   if (inner == "flex") return block ? Code(CssDisplay::kFlex) : Code(CssDisplay::kInlineFlex);
   if (inner == "grid") return block ? Code(CssDisplay::kGrid) : Code(CssDisplay::kInlineGrid);

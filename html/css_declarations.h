@@ -6,7 +6,12 @@
 #include <string_view>
 
 enum CssProperty : uint8_t {
-  kCssDisplay, kCssVisibility, kCssWhiteSpace, kCssTextTransform, kCssFloat, kCssPosition,
+  kCssDisplay,
+  kCssVisibility,
+  kCssWhiteSpace,
+  kCssTextTransform,
+  kCssFloat,
+  kCssPosition,
   kCssPropertyCount,
 };
 

@@ -116,8 +116,10 @@ CssCompileResult CheckArguments(const mycss_selectors_entry_t* function, int dep
   for (size_t i = 0; i < list->entries_list_length; ++i) {
     mycss_selectors_entry_t* argument = list->entries_list[i].entry;
     if (argument == nullptr) return CssCompileResult::kUnsupported;
-    for (const mycss_selectors_entry_t* simple = argument->next; simple != nullptr; simple = simple->next) {
-      if (simple->combinator != MyCSS_SELECTORS_COMBINATOR_UNDEF) return CssCompileResult::kUnsupported;
+    for (const mycss_selectors_entry_t* simple = argument->next; simple != nullptr;
+         simple = simple->next) {
+      if (simple->combinator != MyCSS_SELECTORS_COMBINATOR_UNDEF)
+        return CssCompileResult::kUnsupported;
     }
     Specificity own;
     if (CheckCompound(argument, depth + 1, own) != CssCompileResult::kUsable) {
@@ -133,11 +135,13 @@ CssCompileResult CheckArguments(const mycss_selectors_entry_t* function, int dep
 
 // Checks the simple selectors of one compound (from `first` up to the next combinator) and
 // adds their specificity. Recursion is bounded by kMaxFunctionNesting.
-CssCompileResult CheckCompound(mycss_selectors_entry_t* first, int depth, Specificity& specificity) {
+CssCompileResult CheckCompound(mycss_selectors_entry_t* first, int depth,
+                               Specificity& specificity) {
   bool pseudoElement = false;
   for (mycss_selectors_entry_t* simple = first; simple != nullptr; simple = simple->next) {
     if (simple != first && simple->combinator != MyCSS_SELECTORS_COMBINATOR_UNDEF) break;
-    if ((simple->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) != 0) return CssCompileResult::kUnsupported;
+    if ((simple->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) != 0)
+      return CssCompileResult::kUnsupported;
     switch (simple->type) {
       case MyCSS_SELECTORS_TYPE_ELEMENT:
         if (simple->key == nullptr) return CssCompileResult::kUnsupported;
@@ -251,7 +255,8 @@ CssCompileResult CompileSelector(mycss_selectors_entry_t* first, bool quirks,
   if (first == nullptr) return CssCompileResult::kUnsupported;
   for (mycss_selectors_entry_t* entry = first; entry != nullptr; entry = entry->next) {
     if (entry == first || entry->combinator != MyCSS_SELECTORS_COMBINATOR_UNDEF) {
-      if (entry->combinator == MyCSS_SELECTORS_COMBINATOR_COLUMN) return CssCompileResult::kUnsupported;
+      if (entry->combinator == MyCSS_SELECTORS_COMBINATOR_COLUMN)
+        return CssCompileResult::kUnsupported;
       if (compiled.compounds.size() == kMaxCompounds) return CssCompileResult::kUnsupported;
       compiled.compounds.push_back(entry);
       compiled.combinators.push_back(entry->combinator);
@@ -305,7 +310,8 @@ CssCompileResult CompileSelector(mycss_selectors_entry_t* first, bool quirks,
          simple = simple->next) {
       const std::string_view key = KeyOf(simple);
       if (simple->type == MyCSS_SELECTORS_TYPE_ID) AddAncestorHash(compiled, CssNameKind::kId, key);
-      if (simple->type == MyCSS_SELECTORS_TYPE_CLASS) AddAncestorHash(compiled, CssNameKind::kClass, key);
+      if (simple->type == MyCSS_SELECTORS_TYPE_CLASS)
+        AddAncestorHash(compiled, CssNameKind::kClass, key);
       if (simple->type == MyCSS_SELECTORS_TYPE_ELEMENT && key != "*") {
         AddAncestorHash(compiled, CssNameKind::kTag, key);
       }
@@ -347,7 +353,8 @@ CssMatcher::Outcome CssMatcher::MatchFrom(const CssCompiledSelector& selector, s
     myhtml_tree_node_t* parent = node->parent;
     return parent != nullptr && IsElement(parent) ? parent : nullptr;
   };
-  for (myhtml_tree_node_t* candidate = next(element); candidate != nullptr; candidate = next(candidate)) {
+  for (myhtml_tree_node_t* candidate = next(element); candidate != nullptr;
+       candidate = next(candidate)) {
     const Outcome outcome = MatchFrom(selector, compound - 1, candidate);
     if (outcome == Outcome::kMatched || outcome == Outcome::kFailedGlobally) return outcome;
     if (combinator == MyCSS_SELECTORS_COMBINATOR_NEXT_SIBLING) return outcome;
@@ -378,7 +385,8 @@ bool CssMatcher::SimpleMatches(mycss_selectors_entry_t* simple, myhtml_tree_node
       if (key == "*") return true;
       const std::string_view name = LocalNameOf(element);
       // HTML elements match type selectors in any case; SVG's and MathML's only exactly.
-      return element->ns == MyHTML_NAMESPACE_HTML ? EqualsIgnoringAsciiCase(name, key) : name == key;
+      return element->ns == MyHTML_NAMESPACE_HTML ? EqualsIgnoringAsciiCase(name, key)
+                                                  : name == key;
     }
     case MyCSS_SELECTORS_TYPE_ID: {
       const std::string_view id = AttributeValueOf(element, "id");
@@ -391,7 +399,8 @@ bool CssMatcher::SimpleMatches(mycss_selectors_entry_t* simple, myhtml_tree_node
     case MyCSS_SELECTORS_TYPE_PSEUDO_CLASS:
       switch (RuleFor(simple->sub_type)) {
         case PseudoClassRule::kFinder:
-          return modest_finder_selector_type_pseudo_class(finder_.get(), element, simple, &specificity);
+          return modest_finder_selector_type_pseudo_class(finder_.get(), element, simple,
+                                                          &specificity);
         case PseudoClassRule::kRoot:
           return element->parent != nullptr && !IsElement(element->parent);
         case PseudoClassRule::kStructure:

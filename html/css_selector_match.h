@@ -66,7 +66,12 @@ class CssMatcher {
   bool Spend(long long units) { return (budget_ -= units) > 0; }
 
  private:
-  enum class Outcome { kMatched, kRestartFromLaterSibling, kRestartFromDescendant, kFailedGlobally };
+  enum class Outcome {
+    kMatched,
+    kRestartFromLaterSibling,
+    kRestartFromDescendant,
+    kFailedGlobally
+  };
   struct SiblingPlace {
     int index = 0, lastIndex = 0, typeIndex = 0, typeLastIndex = 0;  // counted from 1
   };
@@ -74,7 +79,8 @@ class CssMatcher {
     void operator()(modest_finder_t* finder) const;
   };
 
-  Outcome MatchFrom(const CssCompiledSelector& selector, size_t compound, myhtml_tree_node_t* element);
+  Outcome MatchFrom(const CssCompiledSelector& selector, size_t compound,
+                    myhtml_tree_node_t* element);
   bool CompoundMatches(mycss_selectors_entry_t* first, myhtml_tree_node_t* element);
   bool SimpleMatches(mycss_selectors_entry_t* simple, myhtml_tree_node_t* element);
   bool StructureMatches(unsigned subType, long a, long b, myhtml_tree_node_t* element);

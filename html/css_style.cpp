@@ -112,9 +112,8 @@ class AncestorFilter {
     };
     add(CssNameHash(CssNameKind::kTag, tag));
     if (!attributes.id.empty()) add(CssNameHash(CssNameKind::kId, attributes.id));
-    ForEachClass(attributes.classes, [&add](std::string_view name) {
-      add(CssNameHash(CssNameKind::kClass, name));
-    });
+    ForEachClass(attributes.classes,
+                 [&add](std::string_view name) { add(CssNameHash(CssNameKind::kClass, name)); });
   }
   void Pop() {
     for (size_t i = marks_.back(); i < hashes_.size(); ++i) {
@@ -182,7 +181,8 @@ class Cascade {
   };
   void Consider(int property, uint8_t value, uint64_t priority) {
     Winner& winner = winners_[property];
-    if (value != 0 && (winner.value == 0 || priority > winner.priority)) winner = Winner{priority, value};
+    if (value != 0 && (winner.value == 0 || priority > winner.priority))
+      winner = Winner{priority, value};
   }
   // `revert` goes back to the user-agent default: for an author sheet, not set at all.
   uint8_t Value(int property) const {
@@ -228,7 +228,8 @@ class StyleBuilder {
     myhtml_tree_node_t* node = document->child;
     while (node != nullptr) {
       if (IsElement(node)) ++elementCount_;
-      if (IsElement(node) && (IsHtmlTag(node, MyHTML_TAG_TEMPLATE) || IsHtmlTag(node, MyHTML_TAG_NOSCRIPT))) {
+      if (IsElement(node) &&
+          (IsHtmlTag(node, MyHTML_TAG_TEMPLATE) || IsHtmlTag(node, MyHTML_TAG_NOSCRIPT))) {
         node = NextSkippingChildren(node, document);
         continue;
       }
@@ -304,8 +305,10 @@ class StyleBuilder {
 
   void File(CssCompiledSelector selector, uint32_t rule) {
     Candidate candidate{static_cast<uint32_t>(selectors_.size()),
-                        static_cast<uint32_t>(selector.ancestorHashCount), {}};
-    for (int i = 0; i < selector.ancestorHashCount; ++i) candidate.hashes[i] = selector.ancestorHashes[i];
+                        static_cast<uint32_t>(selector.ancestorHashCount),
+                        {}};
+    for (int i = 0; i < selector.ancestorHashCount; ++i)
+      candidate.hashes[i] = selector.ancestorHashes[i];
     if (selector.ancestorHashCount > 0) useFilter_ = true;
     switch (selector.keyKind) {
       case CssCompiledSelector::KeyKind::kId:
@@ -366,7 +369,8 @@ class StyleBuilder {
     return bucket;
   }
 
-  void StyleElement(myhtml_tree_node_t* element, std::string_view tag, const StyleAttributes& attributes) {
+  void StyleElement(myhtml_tree_node_t* element, std::string_view tag,
+                    const StyleAttributes& attributes) {
     Cascade cascade;
     bool declared = false;
     if (!selectors_.empty() && !matcher_.Exhausted()) {
@@ -376,7 +380,8 @@ class StyleBuilder {
           if (!matcher_.Spend(static_cast<long long>(bucket.candidates.size()))) return;
           bucket.survivors.clear();
           for (size_t i = 0; i < bucket.candidates.size(); ++i) {
-            if (filter_.Passes(bucket.candidates[i])) bucket.survivors.push_back(static_cast<uint32_t>(i));
+            if (filter_.Passes(bucket.candidates[i]))
+              bucket.survivors.push_back(static_cast<uint32_t>(i));
           }
           bucket.generation = generation;
         }
@@ -482,7 +487,8 @@ size_t PageStyles::BitOf(const myhtml_tree_node_t* element) const {
 size_t PageStyles::SlotOf(const myhtml_tree_node_t* element) const {
   const size_t mask = slots_.size() - 1;
   size_t index = static_cast<size_t>(PointerHash(element)) & mask;
-  while (slots_[index].element != nullptr && slots_[index].element != element) index = (index + 1) & mask;
+  while (slots_[index].element != nullptr && slots_[index].element != element)
+    index = (index + 1) & mask;
   return index;
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 // Each property's cascaded author value. The first four entries are shared by every property.
+// clang-format off
 enum class CssDisplay : uint8_t {
   kNotSet, kInherit, kInitial, kUnset,
   kNone, kContents,
@@ -53,6 +54,7 @@ enum class CssPosition : uint8_t {
   kNotSet, kInherit, kInitial, kUnset,
   kStatic, kRelative, kSticky, kAbsolute, kFixed,
 };
+// clang-format on
 
 struct CascadedStyle {
   CssDisplay display = CssDisplay::kNotSet;

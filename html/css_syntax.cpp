@@ -8,9 +8,7 @@ namespace {
 bool IsNewline(char c) { return c == '\n' || c == '\r' || c == '\f'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || IsNewline(c); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsNameStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
@@ -161,7 +159,8 @@ std::string ReadName(std::string_view text, size_t& position) {
           codePoint = codePoint * 16 + static_cast<uint32_t>(IsDigit(h) ? h - '0' : h - 'a' + 10);
         }
         if (position < text.size() && IsSpace(text[position])) ++position;
-        if (codePoint < 0x80) codePoint = static_cast<unsigned char>(AsciiLowerChar(static_cast<char>(codePoint)));
+        if (codePoint < 0x80)
+          codePoint = static_cast<unsigned char>(AsciiLowerChar(static_cast<char>(codePoint)));
         AppendUtf8(codePoint, name);
       } else {
         name += AsciiLowerChar(text[position]);
@@ -201,16 +200,18 @@ Token NextToken(std::string_view text, size_t& position) {
       // Its arguments are skipped as one unit.
       std::vector<char> open;
       const size_t end = ScanUntil(text, position + 1, ")", open);
-      if (token.text == "url") position = SkipAtom(text, start);
-      else position = std::min(end + 1, text.size());
+      if (token.text == "url")
+        position = SkipAtom(text, start);
+      else
+        position = std::min(end + 1, text.size());
       if (position <= start) position = start + 1;
     }
     return token;
   }
-  const bool signedNumber = (c == '+' || c == '-') && position + 1 < text.size() &&
-                            (IsDigit(text[position + 1]) ||
-                             (text[position + 1] == '.' && position + 2 < text.size() &&
-                              IsDigit(text[position + 2])));
+  const bool signedNumber =
+      (c == '+' || c == '-') && position + 1 < text.size() &&
+      (IsDigit(text[position + 1]) ||
+       (text[position + 1] == '.' && position + 2 < text.size() && IsDigit(text[position + 2])));
   const bool number = IsDigit(c) || signedNumber ||
                       (c == '.' && position + 1 < text.size() && IsDigit(text[position + 1]));
   if (number) {
@@ -219,7 +220,8 @@ Token NextToken(std::string_view text, size_t& position) {
     while (i < text.size() && IsDigit(text[i])) value = value * 10 + (text[i++] - '0');
     if (i + 1 < text.size() && text[i] == '.' && IsDigit(text[i + 1])) {
       double scale = 0.1;
-      for (++i; i < text.size() && IsDigit(text[i]); ++i, scale /= 10) value += (text[i] - '0') * scale;
+      for (++i; i < text.size() && IsDigit(text[i]); ++i, scale /= 10)
+        value += (text[i] - '0') * scale;
     }
     token.number = c == '-' ? -value : value;
     token.kind = Token::kNumber;
@@ -277,14 +279,22 @@ bool LengthOf(const Token& token, double& pixels) {
   if (token.kind != Token::kNumber) return false;
   const std::string& unit = token.text;
   double scale = 0;
-  if (unit.empty()) scale = token.number == 0 ? 1 : 0;
-  else if (unit == "px") scale = 1;
-  else if (unit == "em" || unit == "rem") scale = kFontSize;
-  else if (unit == "pt") scale = 96.0 / 72;
-  else if (unit == "pc") scale = 16;
-  else if (unit == "in") scale = 96;
-  else if (unit == "cm") scale = 96 / 2.54;
-  else if (unit == "mm") scale = 96 / 25.4;
+  if (unit.empty())
+    scale = token.number == 0 ? 1 : 0;
+  else if (unit == "px")
+    scale = 1;
+  else if (unit == "em" || unit == "rem")
+    scale = kFontSize;
+  else if (unit == "pt")
+    scale = 96.0 / 72;
+  else if (unit == "pc")
+    scale = 16;
+  else if (unit == "in")
+    scale = 96;
+  else if (unit == "cm")
+    scale = 96 / 2.54;
+  else if (unit == "mm")
+    scale = 96 / 25.4;
   if (scale == 0) return false;
   pixels = token.number * scale;
   return true;
@@ -347,12 +357,13 @@ bool FeatureMatches(const std::vector<Token>& tokens, size_t begin, size_t end) 
       feature = token.text;
       sawFeature = true;
       if (haveLeft && !op.empty()) {
-        matched = matched && Compare(leftBound, op, feature == "width" ? kScreenWidth : kScreenHeight);
+        matched =
+            matched && Compare(leftBound, op, feature == "width" ? kScreenWidth : kScreenHeight);
         op.clear();
       }
       ++i;
-    } else if (token.kind == Token::kDelim && (token.delim == '<' || token.delim == '>' ||
-                                               token.delim == '=')) {
+    } else if (token.kind == Token::kDelim &&
+               (token.delim == '<' || token.delim == '>' || token.delim == '=')) {
       op = token.delim;
       if (token.delim != '=' && i + 1 < end && IsDelim(tokens[i + 1], '=')) {
         op += '=';
@@ -451,7 +462,8 @@ void ReadStyleRules(std::string_view sheet, std::vector<CssStyleRule>& rules) {
     position = SkipSpaceAndComments(sheet, position);
     if (position >= sheet.size()) return;
     const char c = sheet[position];
-    if (mediaDepth == 0 && (sheet.substr(position, 4) == "<!--" || sheet.substr(position, 3) == "-->")) {
+    if (mediaDepth == 0 &&
+        (sheet.substr(position, 4) == "<!--" || sheet.substr(position, 3) == "-->")) {
       position += c == '<' ? 4 : 3;
       continue;
     }
@@ -463,7 +475,8 @@ void ReadStyleRules(std::string_view sheet, std::vector<CssStyleRule>& rules) {
     const std::string_view stops = mediaDepth > 0 ? "{}" : "{";
     if (c == '@') {
       size_t namePosition = position + 1;
-      const std::string name = StartsIdent(sheet, namePosition) ? ReadName(sheet, namePosition) : "";
+      const std::string name =
+          StartsIdent(sheet, namePosition) ? ReadName(sheet, namePosition) : "";
       const size_t preludeEnd = ScanUntil(sheet, namePosition, mediaDepth > 0 ? ";{}" : ";{", open);
       if (preludeEnd >= sheet.size()) return;
       if (sheet[preludeEnd] == ';') {
@@ -488,8 +501,7 @@ void ReadStyleRules(std::string_view sheet, std::vector<CssStyleRule>& rules) {
     }
     const size_t blockEnd = ScanUntil(sheet, preludeEnd + 1, "}", open);
     rules.push_back(CssStyleRule{TrimSpace(sheet.substr(position, preludeEnd - position)),
-                                 sheet.substr(preludeEnd + 1, blockEnd - preludeEnd - 1),
-                                 nesting});
+                                 sheet.substr(preludeEnd + 1, blockEnd - preludeEnd - 1), nesting});
     position = blockEnd + 1;
   }
 }
@@ -528,8 +540,10 @@ bool NextDeclaration(std::string_view block, size_t& position, CssDeclaration& d
     value.resize(count - 2);
   }
   for (Token& token : value) {
-    if (token.kind == Token::kIdent) declaration.keywords.push_back(std::move(token.text));
-    else declaration.keywordsOnly = false;
+    if (token.kind == Token::kIdent)
+      declaration.keywords.push_back(std::move(token.text));
+    else
+      declaration.keywordsOnly = false;
   }
   // A value holding `{}` (a nested rule read as a declaration) is not one.
   wellFormed = !value.empty();

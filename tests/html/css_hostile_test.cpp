@@ -21,7 +21,8 @@ std::string Repeat(std::string_view piece, int count) {
 // The style of the first element with the given id (null when none applies).
 const CascadedStyle* StyleOf(const HtmlTree& tree, const PageStyles& styles, std::string_view id) {
   myhtml_tree_node_t* document = tree.document();
-  for (myhtml_tree_node_t* node = document->child; node != nullptr; node = NextInSubtree(node, document)) {
+  for (myhtml_tree_node_t* node = document->child; node != nullptr;
+       node = NextInSubtree(node, document)) {
     if (IsElement(node) && AttributeValueOf(node, "id") == id) return styles.Find(node);
   }
   return nullptr;
@@ -55,7 +56,8 @@ TEST(PageStylesHostile, SheetsThatNestOrRepeatWithoutEnd) {
   };
   for (const std::string& sheet : sheets) {
     SCOPED_TRACE(sheet.substr(0, 40));
-    const std::string page = "<style>" + sheet + "</style>" + Repeat("<div class=c><p>x</p></div>", 2000);
+    const std::string page =
+        "<style>" + sheet + "</style>" + Repeat("<div class=c><p>x</p></div>", 2000);
     auto tree = HtmlTree::Parse(page);
     ASSERT_NE(tree, nullptr);
     auto styles = PageStyles::Build(tree->tree());
@@ -66,8 +68,10 @@ TEST(PageStylesHostile, SheetsThatNestOrRepeatWithoutEnd) {
 TEST(PageStylesHostile, ManyRulesForEveryElement) {
   // Every rule can match every element: the work budget ends matching, not the clock.
   std::string sheet;
-  for (int i = 0; i < 20000; ++i) sheet += "div div *:not(#n" + std::to_string(i) + "){display:block}";
-  const std::string page = "<style>" + sheet + "</style>" + Repeat("<div><div><b>x</b></div></div>", 5000) +
+  for (int i = 0; i < 20000; ++i)
+    sheet += "div div *:not(#n" + std::to_string(i) + "){display:block}";
+  const std::string page = "<style>" + sheet + "</style>" +
+                           Repeat("<div><div><b>x</b></div></div>", 5000) +
                            "<p id=last style='display:inline'>y</p>";
   auto tree = HtmlTree::Parse(page);
   auto styles = PageStyles::Build(tree->tree());
@@ -78,8 +82,9 @@ TEST(PageStylesHostile, ManyRulesForEveryElement) {
 }
 
 TEST(PageStylesHostile, LongSiblingListsWithPositionSelectors) {
-  const std::string page = "<style>li:nth-last-child(3n+1), li:last-of-type, li:only-child{display:none}</style><ul>" +
-                           Repeat("<li>x</li>", 100000) + "<li id=end>y</li></ul>";
+  const std::string page =
+      "<style>li:nth-last-child(3n+1), li:last-of-type, li:only-child{display:none}</style><ul>" +
+      Repeat("<li>x</li>", 100000) + "<li id=end>y</li></ul>";
   auto tree = HtmlTree::Parse(page);
   auto styles = PageStyles::Build(tree->tree());
   const CascadedStyle* end = StyleOf(*tree, *styles, "end");

@@ -26,13 +26,15 @@ TEST(StyledInnerText, SheetsDecideWhatIsShown) {
     const char* want;
   };
   const Case cases[] = {
-      {"visible child under a hidden parent", ".fold{visibility:hidden} .fold .keep{visibility:visible}",
+      {"visible child under a hidden parent",
+       ".fold{visibility:hidden} .fold .keep{visibility:visible}",
        "a <div class=fold>剩余 80% 内容已折叠 <span class=keep>留下</span></div> b",
        "a 留下 b"},  // a hidden block requires no line breaks
       {"watermark hidden by class, later rule of equal weight wins",
        ".wm{display:inline} .wm{display:none}", "正文<span class=wm>quireon.example</span>继续",
        "正文继续"},
-      {"text-transform on Chinese and Latin", "h2.t{text-transform:uppercase} .c{text-transform:capitalize}",
+      {"text-transform on Chinese and Latin",
+       "h2.t{text-transform:uppercase} .c{text-transform:capitalize}",
        "<h2 class=t>第一章 intro ok</h2><p class=c>hello 世界 wide world</p>",
        "第一章 INTRO OK\r\n\r\nHello 世界 Wide World"},
       {"inline style loses to !important in the sheet", ".x{display:none !important}",

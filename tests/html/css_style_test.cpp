@@ -1,11 +1,12 @@
 // PageStyles: the author cascade read from small pages, checked through Find.
 
+#include "html/css_style.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "html/css_style.h"
 #include "html/html_node_access.h"
 #include "html/html_tree.h"
 
@@ -62,8 +63,8 @@ TEST(PageStyles, CascadeOrder) {
   const char* const plain = "<div id=t class=c>x</div>";
   const char* const inlineBlock = "<div id=t class=c style='display:inline'>x</div>";
   const DisplayCase cases[] = {
-      {"id beats class beats type", "#t{display:block} .c{display:none} div{display:inline}",
-       plain, CssDisplay::kBlock},
+      {"id beats class beats type", "#t{display:block} .c{display:none} div{display:inline}", plain,
+       CssDisplay::kBlock},
       {"class beats type whatever the order", ".c{display:none} div{display:inline}", plain,
        CssDisplay::kNone},
       {"two classes beat one", "div.c{display:flex} .c{display:grid}", plain, CssDisplay::kFlex},
@@ -78,12 +79,14 @@ TEST(PageStyles, CascadeOrder) {
       {"!important beats a later !important of less specificity",
        "#t{display:flex !important} .c{display:grid ! IMPORTANT}", plain, CssDisplay::kFlex},
       {"style attribute beats an id", "#t{display:block}", inlineBlock, CssDisplay::kInline},
-      {"sheet !important beats the style attribute", ".c{display:none !important}",
-       inlineBlock, CssDisplay::kNone},
+      {"sheet !important beats the style attribute", ".c{display:none !important}", inlineBlock,
+       CssDisplay::kNone},
       {"style attribute !important beats sheet !important", "#t{display:none !important}",
        "<div id=t style='display:contents!important'>x</div>", CssDisplay::kContents},
-      {"sheets in document order", "", "<style>.c{display:none}</style><div id=t class=c>x</div>"
-       "<style>.c{display:list-item}</style>", CssDisplay::kListItem},
+      {"sheets in document order", "",
+       "<style>.c{display:none}</style><div id=t class=c>x</div>"
+       "<style>.c{display:list-item}</style>",
+       CssDisplay::kListItem},
       {"two keywords", ".c{display:inline flow-root}", plain, CssDisplay::kInlineBlock},
       {"legacy box", ".c{display:-webkit-box}", plain, CssDisplay::kFlex},
   };
@@ -97,20 +100,24 @@ TEST(PageStyles, MediaAndStyleElementsThatDoNotApply) {
       {"screen applies", "@media screen{.c{display:none}}", plain, CssDisplay::kNone},
       {"all, nested in screen", "@media screen{@media all{.c{display:none}}}", plain,
        CssDisplay::kNone},
-      {"a list holds if one query does", "@media print, screen and (min-width:800px){.c{display:none}}",
-       plain, CssDisplay::kNone},
+      {"a list holds if one query does",
+       "@media print, screen and (min-width:800px){.c{display:none}}", plain, CssDisplay::kNone},
       {"narrow screens only", "@media (max-width:600px){.c{display:none}}", plain,
        CssDisplay::kNotSet},
       {"range syntax", "@media (width >= 60em){.c{display:none}}", plain, CssDisplay::kNone},
       {"not print", "@media not print{.c{display:none}}", plain, CssDisplay::kNone},
       {"unknown media type", "@media tv{.c{display:none}}", plain, CssDisplay::kNotSet},
-      {"rules after a skipped block still apply",
-       "@media print{.c{display:none}} .c{display:flex}", plain, CssDisplay::kFlex},
-      {"print style element", "", "<style media=print>.c{display:none}</style>" "<div id=t class=c>x</div>",
+      {"rules after a skipped block still apply", "@media print{.c{display:none}} .c{display:flex}",
+       plain, CssDisplay::kFlex},
+      {"print style element", "",
+       "<style media=print>.c{display:none}</style>"
+       "<div id=t class=c>x</div>",
        CssDisplay::kNotSet},
-      {"other style language", "", "<style type=text/less>.c{display:none}</style><div id=t class=c>x</div>",
+      {"other style language", "",
+       "<style type=text/less>.c{display:none}</style><div id=t class=c>x</div>",
        CssDisplay::kNotSet},
-      {"inert template", "", "<template><style>.c{display:none}</style></template><div id=t class=c>x</div>",
+      {"inert template", "",
+       "<template><style>.c{display:none}</style></template><div id=t class=c>x</div>",
        CssDisplay::kNotSet},
   };
   CheckDisplay(std::begin(cases), std::end(cases));
@@ -127,25 +134,29 @@ TEST(PageStyles, IllFormedCssIsSkippedAsCssSkipsIt) {
       {"comment in the value", ".c{display:/* } */none}", plain, CssDisplay::kNone},
       {"escaped property name", ".c{di\\73 play:none}", plain, CssDisplay::kNone},
       {"@import is not fetched", "@import url(x.css); .c{display:none}", plain, CssDisplay::kNone},
-      {"other at-rules skipped whole", "@font-face{font-family:x} @supports (x){.c{display:grid}} "
-       ".c{display:none}", plain, CssDisplay::kNone},
-      {"a bad selector drops its rule", ".c:nonsense, #t{display:none}", plain, CssDisplay::kNotSet},
+      {"other at-rules skipped whole",
+       "@font-face{font-family:x} @supports (x){.c{display:grid}} "
+       ".c{display:none}",
+       plain, CssDisplay::kNone},
+      {"a bad selector drops its rule", ".c:nonsense, #t{display:none}", plain,
+       CssDisplay::kNotSet},
       {"a trailing comma drops the rule", ".c, {display:none}", plain, CssDisplay::kNotSet},
       {"number value", ".c{display:0}", plain, CssDisplay::kNotSet},
       {"declaration without a colon", ".c{display none; display:flex}", plain, CssDisplay::kFlex},
       {"semicolons only", ".c{;;;}", plain, CssDisplay::kNotSet},
       {"HTML comment markers at the top", "<!-- .c{display:none} -->", plain, CssDisplay::kNone},
-      {"style attribute recovers too", "", "<div id=t style='color: red; ] ; display : none'>x</div>",
-       CssDisplay::kNone},
+      {"style attribute recovers too", "",
+       "<div id=t style='color: red; ] ; display : none'>x</div>", CssDisplay::kNone},
   };
   CheckDisplay(std::begin(cases), std::end(cases));
 }
 
 TEST(PageStyles, PseudoElementsAndInteractionsGiveNothing) {
-  StyledPage page(Page(".c::before{display:block} .c:after{display:block} .c:hover{display:none} "
-                       "a:visited, .c:focus, .c:active{visibility:hidden} "
-                       ".c:not(:hover){white-space:pre}",
-                       "<div id=t class=c>x</div>"));
+  StyledPage page(
+      Page(".c::before{display:block} .c:after{display:block} .c:hover{display:none} "
+           "a:visited, .c:focus, .c:active{visibility:hidden} "
+           ".c:not(:hover){white-space:pre}",
+           "<div id=t class=c>x</div>"));
   const CascadedStyle style = page.Of("t");
   EXPECT_EQ(style.display, CssDisplay::kNotSet);
   EXPECT_EQ(style.visibility, CssVisibility::kNotSet);
@@ -216,13 +227,15 @@ TEST(PageStyles, SelectorsMatchAsInBrowsers) {
       {".Box li", "l1 l2 l3 l4"},
       {":root > body > div", "top"},
   };
-  const char* const ids[] = {"top", "list", "l1", "l2", "l3", "l4", "s", "h", "p1", "p2", "sp", "p3"};
+  const char* const ids[] = {"top", "list", "l1", "l2", "l3", "l4",
+                             "s",   "h",    "p1", "p2", "sp", "p3"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selector);
     StyledPage page(Page(std::string(c.selector) + "{display:none}", body));
     std::string hidden;
     for (const char* id : ids) {
-      if (page.Of(id).display == CssDisplay::kNone) hidden += (hidden.empty() ? "" : " ") + std::string(id);
+      if (page.Of(id).display == CssDisplay::kNone)
+        hidden += (hidden.empty() ? "" : " ") + std::string(id);
     }
     EXPECT_EQ(hidden, c.hidden);
   }
@@ -234,7 +247,8 @@ TEST(PageStyles, QuirksModeMatchesClassesAndIdsInAnyCase) {
   StyledPage quirks("<html><head>" + sheet + "</head><body>" + body + "</body></html>");
   EXPECT_EQ(quirks.Of("top").display, CssDisplay::kNone);
   EXPECT_EQ(quirks.Of("top").visibility, CssVisibility::kHidden);
-  StyledPage standards("<!DOCTYPE html><html><head>" + sheet + "</head><body>" + body + "</body></html>");
+  StyledPage standards("<!DOCTYPE html><html><head>" + sheet + "</head><body>" + body +
+                       "</body></html>");
   EXPECT_FALSE(standards.Declared("top"));
 }
 
