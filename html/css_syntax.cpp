@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace {
 
 bool IsNewline(char c) { return c == '\n' || c == '\r' || c == '\f'; }
@@ -120,27 +122,6 @@ std::string_view TrimSpace(std::string_view text) {
   return text;
 }
 
-void AppendUtf8(uint32_t codePoint, std::string& out) {
-  if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-    codePoint = 0xFFFD;
-  }
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (codePoint >> 18));
-    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
 // Reads the name at `position` (StartsIdent holds there), escapes undone, ASCII lower case.
 std::string ReadName(std::string_view text, size_t& position) {
   std::string name;
@@ -161,7 +142,10 @@ std::string ReadName(std::string_view text, size_t& position) {
         if (position < text.size() && IsSpace(text[position])) ++position;
         if (codePoint < 0x80)
           codePoint = static_cast<unsigned char>(AsciiLowerChar(static_cast<char>(codePoint)));
-        AppendUtf8(codePoint, name);
+        // NUL, surrogates and values past Unicode are replaced, as CSS escapes are.
+        const bool scalar = codePoint != 0 && codePoint <= 0x10FFFF &&
+                            (codePoint < 0xD800 || codePoint > 0xDFFF);
+        AppendUtf8(name, scalar ? static_cast<char32_t>(codePoint) : U'\uFFFD');
       } else {
         name += AsciiLowerChar(text[position]);
         ++position;
@@ -548,4 +532,11 @@ bool NextDeclaration(std::string_view block, size_t& position, CssDeclaration& d
   // A value holding `{}` (a nested rule read as a declaration) is not one.
   wellFormed = !value.empty();
   return true;
+}
+
+int BracketNesting(std::string_view text) {
+  std::vector<char> open;
+  int nesting = 0;
+  ScanUntil(text, 0, std::string_view(), open, &nesting);
+  return nesting;
 }

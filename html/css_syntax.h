@@ -26,6 +26,9 @@ struct CssStyleRule {
 // other at-rule (@import, @font-face, @supports, @media print...) is skipped whole.
 void ReadStyleRules(std::string_view sheet, std::vector<CssStyleRule>& rules);
 
+// How deep (), [] and {} nest in `text`, strings, comments and escapes skipped as CSS reads them.
+int BracketNesting(std::string_view text);
+
 // Whether a media query list (a @media prelude or a `media` attribute) holds for a desktop
 // screen of 1280 x 800 CSS pixels. An empty list holds; a query that does not parse fails.
 bool MediaQueryListMatches(std::string_view queries);

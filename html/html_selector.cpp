@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "html/css_syntax.h"
 #include "html/html_node_access.h"
 
 namespace {
@@ -42,6 +43,10 @@ class SelectorList {
 };
 
 constexpr int kMaxCompounds = 64;
+
+// Modest's selector parser, its list destructor and its finder recurse once per nested
+// function (`:not(:not(...`): deeper selectors than this are refused before they reach it.
+constexpr int kMaxBracketNesting = 16;
 
 // One complex selector split at its combinators: compound i holds the simple selectors from
 // starts[i], and combinators[i] joins compound i - 1 to compound i.
@@ -144,6 +149,7 @@ bool SelectNodes(myhtml_tree_node_t* scope, std::string_view selectorUtf8, bool 
                  std::vector<myhtml_tree_node_t*>& found) {
   found.clear();
   if (scope == nullptr || selectorUtf8.empty()) return false;
+  if (BracketNesting(selectorUtf8) > kMaxBracketNesting) return false;
   Mycss mycss(mycss_create());
   if (mycss == nullptr || mycss_init(mycss.get()) != MyCSS_STATUS_OK) return false;
   MycssEntry entry(mycss_entry_create());

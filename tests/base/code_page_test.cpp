@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
+
 namespace {
 
 Bytes Raw(std::string_view bytes) { return Bytes(bytes); }
@@ -70,24 +72,6 @@ TEST(CodePage, EveryGbkCharacterComesBackByteForByte) {
   EXPECT_EQ(TextToUtf8("\xD6\xD0\xCE\xC4"), "\xE4\xB8\xAD\xE6\x96\x87");
   EXPECT_EQ(Utf8ToText("\xE4\xB8\xAD" "\xF0\x9F\x98\x80").str(), "\xD6\xD0\x94\x39\xFC\x36");
   EXPECT_EQ(Utf16ToText(TextToUtf16("a\xD6\xD0")).str(), "a\xD6\xD0");
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 TEST(CodePage, EveryCodePointRoundTripsThroughText) {

@@ -86,6 +86,17 @@ TEST(HostileInput, MalformedMarkupOfEveryKind) {
   }
 }
 
+TEST(HostileInput, DeeplyNestedSelectorsAreRefusedNotRecursedInto) {
+  HtmlDocument page;
+  page.LoadHtml("<div><p>x</p></div>");
+  const std::string deep = Repeat(":not(", 100000) + "b" + Repeat(")", 100000);
+  EXPECT_EQ(page.QuerySelectorAll(deep.c_str()).Length(), 0);
+  EXPECT_EQ(page.QuerySelector(deep.c_str()).OuterHtml(), Text());
+  // Ordinary nesting still works, strings and escapes are not counted as brackets.
+  EXPECT_EQ(page.QuerySelectorAll("p:not(b)").Length(), 1);
+  EXPECT_EQ(page.QuerySelectorAll("p:not([title=\"((((((((((((((((((\"])").Length(), 1);
+}
+
 TEST(HostileInput, NulCharacterReferencesDoNotCutTexts) {
   HtmlDocument page;
   page.LoadHtml("<p id=\"p\" title=\"a&#0;b\">x&#0;y</p>");
