@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
@@ -263,6 +264,11 @@ void MainWindow::OnFetchClicked() {
     return window && OnTransferProgress(received, expected, sinceStart);
   });
   SetTransferProgressHook(std::move(transferHook));
+  // A quit asked for while the transfer pumped events (the last window closed) woke only that
+  // inner pump; without a wake-up Qt's own dispatcher would sleep on until some later event.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    dispatcher->wakeUp();
+  }
   // Handlers ran inside the request; one of them may have destroyed this window.
   if (!window) return;
   if (--runningFetches_ == 0) closeRequested_ = false;
