@@ -58,7 +58,9 @@ std::string_view CharsetParameter(std::string_view value) {
 
 // The charset named by the last Content-Type line of the header block.
 const Charset* HeaderCharset(std::string_view responseHeaders) {
-  std::string_view rest = responseHeaders;
+  // The block ends at a NUL byte, as the response headers do for every caller that reads them
+  // as Text: both readings of a page must choose the same charset.
+  std::string_view rest = responseHeaders.substr(0, responseHeaders.find('\0'));
   const Charset* found = nullptr;
   while (!rest.empty()) {
     const size_t lineEnd = rest.find('\n');

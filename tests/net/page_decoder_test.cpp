@@ -207,7 +207,7 @@ TEST(PageCharset, NamesWhatDecodePageUsesWithoutEvents) {
 TEST(DecodePageToUtf8, ChoosesLikeDecodePageAndDecodesByTheStandard) {
   struct Case {
     std::string body;
-    const char* headers;
+    std::string headers;
     std::string utf8;
     const char* charset;
   };
@@ -226,6 +226,9 @@ TEST(DecodePageToUtf8, ChoosesLikeDecodePageAndDecodesByTheStandard) {
       {std::string("\xFF\xFE\x2D\x4E\0\xD8", 6), "", "中\uFFFD", "UTF-16LE"},
       {Meta("charset=x-user-defined") + "\x81", "", "<meta charset=x-user-defined>\u0081",
        "windows-1252"},
+      // The header block ends at a NUL byte, as it does for every reader of it (found by fuzzing).
+      {"ok", std::string("Content-Type: text/html; charset=euc-kr\0\0l:a\r\n", 46), "ok",
+       "EUC-KR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
