@@ -194,7 +194,7 @@ class FetchRun {
     if (options_.format == OutputFormat::kJson) {
       job.output = FormatJsonRecord(page, outcome);
     } else if (outcome.report.failure == FetchFailure::kNone || outcome.report.failure == FetchFailure::kNotSaved) {
-      if (!article.empty()) job.output = FormatPlainRecord(article, options_.crlf);
+      if (!article.empty()) job.output = FormatPlainRecord(std::move(article), options_.crlf);
     }
   }
 

@@ -13,11 +13,20 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-// LF line breaks become CR LF when asked; a last line without a break gets one.
+// LF line breaks become CR LF when asked; a last line without a break gets one. The text is
+// copied in runs between breaks: an article is megabytes, and a byte loop was most of the
+// command's own time.
 void AppendLines(std::string& out, std::string_view text, bool crlf) {
-  for (const char c : text) {
-    if (c == '\n' && crlf) out += '\r';
-    out += c;
+  if (crlf) {
+    size_t begin = 0;
+    for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', begin)) {
+      out.append(text.data() + begin, lf - begin);
+      out += "\r\n";
+      begin = lf + 1;
+    }
+    out.append(text.data() + begin, text.size() - begin);
+  } else {
+    out.append(text);
   }
   if (!text.empty() && text.back() != '\n') out += crlf ? "\r\n" : "\n";
 }
@@ -64,17 +73,24 @@ std::string FormatArticleMarkdown(const PageFetch& page, bool crlf) {
   return out;
 }
 
-std::string FormatPlainRecord(const std::string& article, bool crlf) {
-  std::string out;
-  out.reserve(article.size() + 8);
-  for (const char c : article) {
-    if (c == '\f') {
-      out += kFormFeedSign;
-    } else {
-      out += c;
-    }
+std::string FormatPlainRecord(std::string article, bool crlf) {
+  const std::string_view separator = crlf ? "\f\r\n" : "\f\n";
+  size_t formFeed = article.find('\f');
+  if (formFeed == std::string::npos) {
+    // The usual case: the article becomes the record where it lies.
+    article += separator;
+    return article;
   }
-  out += crlf ? "\f\r\n" : "\f\n";
+  std::string out;
+  out.reserve(article.size() + 2 * kFormFeedSign.size() + separator.size());
+  size_t begin = 0;
+  for (; formFeed != std::string::npos; formFeed = article.find('\f', begin)) {
+    out.append(article, begin, formFeed - begin);
+    out += kFormFeedSign;
+    begin = formFeed + 1;
+  }
+  out.append(article, begin);
+  out += separator;
   return out;
 }
 

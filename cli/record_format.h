@@ -16,7 +16,7 @@ std::string FormatArticleMarkdown(const PageFetch& page, bool crlf);
 
 // A record of the plain output: the article (text or Markdown) with every form feed in it
 // shown as U+240C, then the separator line holding only a form feed.
-std::string FormatPlainRecord(const std::string& article, bool crlf);
+std::string FormatPlainRecord(std::string article, bool crlf);
 
 // The outcome of one address as it goes into JSON and messages.
 struct RecordOutcome {
