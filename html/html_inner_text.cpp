@@ -242,7 +242,7 @@ class RenderedTextWalk {
   static size_t ReservedSize(myhtml_tree_node_t* root) {
     const myhtml_tree_t* tree = root->tree;
     const size_t pageSize = tree != nullptr && tree->incoming_buf != nullptr
-                                ? tree->incoming_buf->offset + tree->incoming_buf->length
+                                ? tree->incoming_buf->offset + tree->incoming_buf->size
                                 : 0;
     const size_t begin = root->token != nullptr ? root->token->element_begin : 0;
     size_t end = pageSize;
