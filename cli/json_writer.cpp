@@ -40,17 +40,33 @@ int Utf8CharacterLength(std::string_view text) {
   return length;
 }
 
+namespace {
+
+// U+2028 and U+2029 are escaped: JavaScript before ES2019 ends a line at them. Called only at
+// a well-formed three-byte character.
+bool IsLineOrParagraphSeparator(std::string_view utf8, size_t i) {
+  return utf8[i] == '\xE2' && utf8[i + 1] == '\x80' && (utf8[i + 2] == '\xA8' || utf8[i + 2] == '\xA9');
+}
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out.reserve(out.size() + utf8.size() + 2);
   out += '"';
   size_t i = 0;
   while (i < utf8.size()) {
-    // Runs of plain ASCII go in one append.
+    // Plain ASCII and well-formed characters go in one append per run: an article is megabytes.
     size_t run = i;
     while (run < utf8.size()) {
       const unsigned char c = static_cast<unsigned char>(utf8[run]);
-      if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-      ++run;
+      if (c < 0x80) {
+        if (c < 0x20 || c == '"' || c == '\\') break;
+        ++run;
+        continue;
+      }
+      const int length = Utf8CharacterLength(utf8.substr(run));
+      if (length == 0 || (length == 3 && IsLineOrParagraphSeparator(utf8, run))) break;
+      run += static_cast<size_t>(length);
     }
     out.append(utf8.data() + i, run - i);
     i = run;
@@ -66,19 +82,12 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
         default: AppendEscape(out, c); break;
       }
       ++i;
-      continue;
-    }
-    const int length = Utf8CharacterLength(utf8.substr(i));
-    if (length == 0) {
+    } else if (Utf8CharacterLength(utf8.substr(i)) == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
-    } else if (length == 3 && c == 0xE2 && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
-               (utf8[i + 2] == '\xA8' || utf8[i + 2] == '\xA9')) {
+    } else {
       out += utf8[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
       i += 3;
-    } else {
-      out.append(utf8.data() + i, static_cast<size_t>(length));
-      i += static_cast<size_t>(length);
     }
   }
   out += '"';

@@ -31,6 +31,8 @@ TEST(JsonString, EscapesControlsAndReplacesBytesThatAreNotUtf8) {
       {"\xe4\xb8", "\"\xef\xbf\xbd\xef\xbf\xbd\""},        // cut short
       {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // a surrogate
       {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},        // overlong
+      // Each kind inside a run of characters: the run resumes after it.
+      {"中\xe2\x80\xa8文\xff字\"末", "\"中\\u2028文\xef\xbf\xbd字\\\"末\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
