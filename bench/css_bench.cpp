@@ -9,6 +9,7 @@
 
 #include "base/code_page.h"
 #include "base/text.h"
+#include "bench/article_page.h"
 #include "html/css_style.h"
 #include "html/html_document.h"
 #include "html/html_tree.h"
@@ -76,35 +77,6 @@ std::string RealisticSheet(int rules) {
       "hidden }\n"
       "@media print { .article { display: none } }\n";
   return sheet;
-}
-
-Text ArticlePage(size_t size, const std::string& sheet) {
-  const std::string paragraph =
-      "<p class=\"para\">\xD6\xD0\xCE\xC4 Quireon \xCE\xC4\xBF\xE2\xA3\xAC\xB5\xDA 42 "
-      "\xD2\xB3\xA1\xA3 "
-      "<span class=\"hl\">\xC4\xDA\xC8\xDD</span>\xB0\xFC\xC0\xA8 <b>HTML</b> \xBA\xCD"
-      "\xCE\xC4\xB1\xBE<span class=\"wm\">quireon.example</span>, "
-      "<a href=\"/doc/123.html\" class=\"link\">\xC1\xB4\xBD\xD3</a>.<br>\n"
-      "\xB5\xDA\xB6\xFE\xD0\xD0 &nbsp; &lt;text&gt; \xCE\xC4\xD7\xD6\xA1\xA3<span class=\"fold\">"
-      "\xCA\xA3\xD3\xE0</span></p>\n";
-  const std::string block =
-      "<div class=\"section\"><h2>\xD0\xA1\xB1\xEA\xCC\xE2</h2>\n" + paragraph + paragraph +
-      "<table class=\"data\"><tr><td>\xC3\xFB\xB3\xC6</td><td>42</td></tr><tr><td>a</td><td>b</td>"
-      "</tr></table>\n<ul class=\"list\"><li>\xD2\xBB</li><li>\xB6\xFE</li></ul>" +
-      paragraph + "</div>\n";
-  std::string page =
-      "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title> \xCE\xC4\xD5\xC2 - Quireon "
-      "</title><style>" +
-      sheet +
-      "</style>"
-      "<script>var config = {page: 1, items: [1, 2, 3]};</script></head><body>"
-      "<div id=\"nav\" class=\"nav\"><ul class=\"nav-list\"><li><a href=\"/\">Home</a></li>"
-      "<li><a href=\"/a\">A</a></li></ul></div><div id=\"artContent\" class=\"article\">\n";
-  while (page.size() < size) page += block;
-  page +=
-      "</div><div id=\"footer\" class=\"footer\">(c) Quireon<script>track();</script></div>"
-      "</body></html>";
-  return Text(page);
 }
 
 const Text& Page(bool withSheet) {

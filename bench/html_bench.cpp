@@ -9,32 +9,10 @@
 
 #include "base/code_page.h"
 #include "base/text.h"
+#include "bench/article_page.h"
 #include "html/html_document.h"
 
 namespace {
-
-// A page shaped like the site's articles: a head with scripts and styles, navigation, the
-// article of GBK paragraphs with inline markup, a table and lists, then a footer.
-Text ArticlePage(size_t size) {
-  const std::string paragraph =
-      "<p>\xD6\xD0\xCE\xC4 Quireon \xCE\xC4\xBF\xE2\xA3\xAC\xB5\xDA 42 \xD2\xB3\xA1\xA3 "
-      "<span class=\"hl\">\xC4\xDA\xC8\xDD</span>\xB0\xFC\xC0\xA8 <b>HTML</b> \xBA\xCD"
-      "\xCE\xC4\xB1\xBE, <a href=\"/doc/123.html\">\xC1\xB4\xBD\xD3</a>.<br>\n"
-      "\xB5\xDA\xB6\xFE\xD0\xD0 &nbsp; &lt;text&gt; \xCE\xC4\xD7\xD6\xA1\xA3</p>\n";
-  const std::string block =
-      "<div class=\"section\"><h2>\xD0\xA1\xB1\xEA\xCC\xE2</h2>\n" + paragraph + paragraph +
-      "<table><tr><td>\xC3\xFB\xB3\xC6</td><td>42</td></tr><tr><td>a</td><td>b</td></tr>"
-      "</table>\n<ul><li>\xD2\xBB</li><li>\xB6\xFE</li></ul>" + paragraph + "</div>\n";
-  std::string page =
-      "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title> \xCE\xC4\xD5\xC2 - Quireon "
-      "</title><style>body{margin:0}.hl{color:red}</style>"
-      "<script>var config = {page: 1, items: [1, 2, 3]};</script></head><body>"
-      "<div id=\"nav\"><ul><li><a href=\"/\">Home</a></li><li><a href=\"/a\">A</a></li></ul>"
-      "</div><div id=\"artContent\" class=\"article\">\n";
-  while (page.size() < size) page += block;
-  page += "</div><div id=\"footer\">(c) Quireon<script>track();</script></div></body></html>";
-  return Text(page);
-}
 
 const Text& Page(int64_t megabytes) {
   static const Text small = ArticlePage(1 << 20);

@@ -6,29 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "bench/article_page.h"
 #include "html/html_inner_text.h"
 #include "html/html_node_access.h"
 #include "html/html_tree.h"
 
 namespace {
-
-std::string ArticlePage(size_t size) {
-  const std::string paragraph =
-      "<p>\xE4\xB8\xAD\xE6\x96\x87 Quireon \xE6\x96\x87\xE5\xBA\x93\xEF\xBC\x8C\xE7\xAC\xAC 42 "
-      "\xE9\xA1\xB5\xE3\x80\x82 <span class=\"hl\">\xE5\x86\x85\xE5\xAE\xB9</span> <b>HTML</b> "
-      "<a href=\"/doc/123.html\">\xE9\x93\xBE\xE6\x8E\xA5</a>.<br>\n"
-      "\xE7\xAC\xAC\xE4\xBA\x8C\xE8\xA1\x8C &nbsp; &lt;text&gt;</p>\n";
-  const std::string block =
-      "<div class=\"section\"><h2>\xE6\xA0\x87\xE9\xA2\x98</h2>\n" + paragraph + paragraph +
-      "<table><tr><td>name</td><td>42</td></tr><tr><td>a</td><td>b</td></tr></table>\n"
-      "<ul><li>one</li><li>two</li></ul>" +
-      paragraph + "</div>\n";
-  std::string page =
-      "<!DOCTYPE html><html><head><title>Article</title></head><body>"
-      "<div id=\"artContent\" class=\"article\">\n";
-  while (page.size() < size) page += block;
-  return page + "</div></body></html>";
-}
 
 myhtml_tree_node_t* FindById(const HtmlTree& tree, std::string_view id) {
   myhtml_tree_node_t* document = tree.document();
@@ -47,7 +30,7 @@ void RenderArticle(benchmark::State& state, const std::string& page) {
 }
 
 void BM_RenderedTextOfArticle(benchmark::State& state) {
-  static const std::string page = ArticlePage(8 << 20);
+  static const std::string page = ArticlePageUtf8(8 << 20);
   RenderArticle(state, page);
 }
 BENCHMARK(BM_RenderedTextOfArticle)->Unit(benchmark::kMillisecond);
