@@ -8,15 +8,9 @@
 #include "html/css_style.h"
 #include "html/html_node_access.h"
 #include "html/html_tree.h"
+#include "tests/html/repeat.h"
 
 namespace {
-
-std::string Repeat(std::string_view piece, int count) {
-  std::string text;
-  text.reserve(piece.size() * count);
-  for (int i = 0; i < count; ++i) text += piece;
-  return text;
-}
 
 // The style of the first element with the given id (null when none applies).
 const CascadedStyle* StyleOf(const HtmlTree& tree, const PageStyles& styles, std::string_view id) {

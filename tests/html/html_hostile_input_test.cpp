@@ -7,15 +7,9 @@
 
 #include "html/html_document.h"
 #include "tests/html/text_printer.h"
+#include "tests/html/repeat.h"
 
 namespace {
-
-std::string Repeat(std::string_view piece, int times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
 
 // Runs every reading operation over the whole page and its body.
 void ExerciseEverything(const HtmlDocument& page) {

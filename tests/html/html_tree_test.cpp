@@ -14,15 +14,9 @@
 
 #include "base/code_page.h"
 #include "html/html_document.h"
+#include "tests/html/repeat.h"
 
 namespace {
-
-std::string Repeat(std::string_view piece, int times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
 
 std::string Serialize(myhtml_tree_node_t* document) {
   mycore_string_raw_t raw = {};
