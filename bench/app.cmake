@@ -4,5 +4,5 @@ if(TARGET appcore)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   quireon_benchmark(bench_app
     SOURCES app_bench.cpp ${PROJECT_SOURCE_DIR}/tests/app/local_server.cpp
-    LIBS appcore Qt6::Widgets)
+    LIBS appcore article Qt6::Widgets)
 endif()

@@ -2,7 +2,8 @@
 // fresh child process (this program started again with a child flag), so a figure never
 // includes what an earlier run left behind:
 //   --shown:      start the application, show the window, report once it is on screen;
-//   --fetch URL:  the same, then fetch URL with the fetch button, report the peak memory.
+//   --fetch URL:  the same, then fetch URL with the fetch button, report the peak memory;
+//   --box:        the same, then put an 8 MB article's text into the content box alone.
 // Without a display the children draw off screen (QT_QPA_PLATFORM=offscreen).
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
 #include <chrono>
@@ -30,7 +32,9 @@
 #include "app/event_pumps.h"
 #include "app/main_window.h"
 #include "app/text_boxes.h"
+#include "article/article_fetch.h"
 #include "base/code_page.h"
+#include "bench/article_page.h"
 #include "html/html_document.h"
 #include "tests/app/local_server.h"
 
@@ -102,6 +106,24 @@ int FetchChild(int argc, char* argv[], const char* address) {
       window.findChild<QWidget*>(QStringLiteral("编辑框2"))->property("plainText").toString().size();
   std::printf("fetched %ld %ld %lld %ld\n", beforeKiB, PeakResidentKiB(),
               static_cast<long long>(fetchMs), contentChars);
+  std::fflush(stdout);
+  return 0;
+}
+
+// Child: the content box's own share of a fetch. The text the article path gives for the
+// in-process 8 MB article page goes into the box through the window's own step; reports the
+// milliseconds until it is laid out and painted, and the box's paragraph count.
+int BoxChild(int argc, char* argv[]) {
+  UseOffscreenWithoutDisplay();
+  StartedProgram program(argc, argv);
+  const ArticleContent article = ReadArticleUtf8(ArticlePageUtf8(kPageBytes));
+  const QString text = QString::fromUtf8(article.text.data(), static_cast<qsizetype>(article.text.size()));
+  auto* box = program.window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框2"));
+  QElapsedTimer timer;
+  timer.start();
+  ReplaceBox(*box, text);
+  QCoreApplication::processEvents();
+  std::printf("box %lld %d\n", static_cast<long long>(timer.elapsed()), box->document()->blockCount());
   std::fflush(stdout);
   return 0;
 }
@@ -191,11 +213,27 @@ void BM_PeakMemoryAfter8MBFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemoryAfter8MBFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Qt's share of showing a big article: one paragraph of the box costs a few microseconds,
+// and an 8 MB article has tens of thousands.
+void BM_ContentBoxTakes8MBArticle(benchmark::State& state) {
+  long boxMs = 0, paragraphs = 0;
+  for (auto _ : state) {
+    const std::string line = RunChild({"--box"});
+    if (std::sscanf(line.c_str(), "box %ld %ld", &boxMs, &paragraphs) != 2) {
+      return state.SkipWithError("the box child failed");
+    }
+    state.SetIterationTime(static_cast<double>(boxMs) / 1000);
+  }
+  state.counters["paragraphs"] = static_cast<double>(paragraphs);
+}
+BENCHMARK(BM_ContentBoxTakes8MBArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc >= 2 && std::strcmp(argv[1], "--shown") == 0) return ShownChild(argc, argv);
   if (argc >= 3 && std::strcmp(argv[1], "--fetch") == 0) return FetchChild(argc, argv, argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "--box") == 0) return BoxChild(argc, argv);
   // The server helper uses QProcess, which wants an application object.
   QCoreApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
