@@ -534,6 +534,123 @@ bool NextDeclaration(std::string_view block, size_t& position, CssDeclaration& d
   return true;
 }
 
+// Whether the inside of `[...]` is an attribute selector: [ns|]name, optionally a matcher
+// (=, ~=, |=, ^=, $=, *=) with an identifier or a closed string, and an i or s flag.
+bool AttributeSelectorSound(std::string_view inside) {
+  size_t at = SkipSpaceAndComments(inside, 0);
+  const auto name = [&inside, &at] {
+    if (!StartsIdent(inside, at)) return false;
+    ReadName(inside, at);
+    return true;
+  };
+  const auto separator = [&inside, &at] {
+    return at < inside.size() && inside[at] == '|' && (at + 1 >= inside.size() || inside[at + 1] != '=');
+  };
+  if (at < inside.size() && inside[at] == '*') {
+    ++at;
+    if (!separator()) return false;
+    ++at;
+    if (!name()) return false;
+  } else if (separator()) {
+    ++at;
+    if (!name()) return false;
+  } else {
+    if (!name()) return false;
+    if (separator()) {
+      ++at;
+      if (!name()) return false;
+    }
+  }
+  at = SkipSpaceAndComments(inside, at);
+  if (at == inside.size()) return true;
+  if (inside[at] != '=') {
+    if (std::string_view("~|^$*").find(inside[at]) == std::string_view::npos) return false;
+    ++at;
+    if (at >= inside.size() || inside[at] != '=') return false;
+  }
+  at = SkipSpaceAndComments(inside, at + 1);
+  if (at < inside.size() && (inside[at] == '"' || inside[at] == '\'')) {
+    const char quote = inside[at];
+    const size_t end = SkipAtom(inside, at);
+    if (end < at + 2 || inside[end - 1] != quote) return false;  // an unclosed string
+    at = end;
+  } else if (!name()) {
+    return false;
+  }
+  at = SkipSpaceAndComments(inside, at);
+  if (at < inside.size() && StartsIdent(inside, at)) {
+    const std::string flag = ReadName(inside, at);
+    if (flag != "i" && flag != "s") return false;
+    at = SkipSpaceAndComments(inside, at);
+  }
+  return at == inside.size();
+}
+
+bool SelectorBracketsSound(std::string_view text) {
+  // Braces are looked for everywhere, strings and comments too: the parser's reading of an
+  // unclosed comment or string need not be ours.
+  if (text.find_first_of("{}") != std::string_view::npos) return false;
+  struct Open {
+    char closer;
+    size_t start;
+  };
+  std::vector<Open> open;
+  size_t position = 0;
+  while (position < text.size()) {
+    const char c = text[position];
+    switch (c) {
+      case '(':
+        open.push_back({')', position});
+        break;
+      case '[':
+        open.push_back({']', position});
+        break;
+      case ')':
+      case ']':
+        if (open.empty() || open.back().closer != c) return false;
+        if (c == ']' &&
+            !AttributeSelectorSound(text.substr(open.back().start + 1, position - open.back().start - 1))) {
+          return false;
+        }
+        open.pop_back();
+        break;
+      case '\\': {
+        // An escaped brace trips the parser as a bare one does, and so do some escapes in an
+        // attribute's name (`[\28 i].\]`): inside [...] only strings may carry odd characters.
+        if (!open.empty() && open.back().closer == ']') return false;
+        size_t end = position;
+        const std::string escaped = ReadName(text, end);
+        if (escaped.empty() || escaped.find_first_of("{}") != std::string::npos) return false;
+        position = std::max(end, position + 2);
+        continue;
+      }
+      case '"':
+      case '\'':
+        position = SkipAtom(text, position);
+        continue;
+      case '=':
+      case '$':
+      case '^':
+      case '!':
+      case ';':
+      case '@':
+      case '%':
+      case '&':
+      case '?':
+      case '<':
+      case '`':
+        // Matchers belong inside [...]; the rest in no selector at all. The parser's recovery
+        // from them is what loops (`\[1$=\)=\]`).
+        if (open.empty() || open.back().closer != ']') return false;
+        break;
+      default:
+        break;
+    }
+    ++position;
+  }
+  return open.empty();
+}
+
 int BracketNesting(std::string_view text) {
   std::vector<char> open;
   int nesting = 0;

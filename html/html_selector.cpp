@@ -1,6 +1,7 @@
 #include "html/html_selector.h"
 
 #include <modest/finder/finder.h>
+#include <mycss/an_plus_b.h>
 #include <mycss/mycss.h>
 #include <mycss/selectors/init.h>
 #include <mycss/selectors/list.h>
@@ -26,22 +27,6 @@ using Mycss = std::unique_ptr<mycss_t, MycssDestroy>;
 using MycssEntry = std::unique_ptr<mycss_entry_t, MycssEntryDestroy>;
 using Finder = std::unique_ptr<modest_finder_t, FinderDestroy>;
 
-// A parsed selector list, freed through the entry that parsed it.
-class SelectorList {
- public:
-  SelectorList(mycss_entry_t* entry, mycss_selectors_list_t* list) : entry_(entry), list_(list) {}
-  ~SelectorList() {
-    if (list_ != nullptr) mycss_selectors_list_destroy(mycss_entry_selectors(entry_), list_, true);
-  }
-  SelectorList(const SelectorList&) = delete;
-  SelectorList& operator=(const SelectorList&) = delete;
-  mycss_selectors_list_t* get() const { return list_; }
-
- private:
-  mycss_entry_t* entry_;
-  mycss_selectors_list_t* list_;
-};
-
 constexpr int kMaxCompounds = 64;
 
 // Modest's selector parser, its list destructor and its finder recurse once per nested
@@ -55,7 +40,73 @@ struct ComplexSelector {
   std::vector<mycss_selectors_combinator_t> combinators;
 };
 
+bool CompleteChain(const mycss_selectors_entry_t* entry, int depth);
+
+bool CompleteList(const mycss_selectors_list_t* list, int depth) {
+  if (list == nullptr || (list->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) != 0 ||
+      list->entries_list_length == 0) {
+    return false;
+  }
+  for (size_t i = 0; i < list->entries_list_length; ++i) {
+    const mycss_selectors_entry_t* entry = list->entries_list[i].entry;
+    if (entry == nullptr || !CompleteChain(entry, depth + 1)) return false;
+  }
+  return true;
+}
+
+// Modest's parser passes some broken selectors without a mark (`p:not(`, `:not(a,`, `:has(`),
+// and its finder then reads their missing parts through null pointers. Every simple selector,
+// those inside functions too, must be whole. Functions nest at most kMaxBracketNesting deep
+// (checked on the text first), which bounds the recursion.
+bool CompleteChain(const mycss_selectors_entry_t* entry, int depth) {
+  if (depth > kMaxBracketNesting) return false;
+  for (; entry != nullptr; entry = entry->next) {
+    if ((entry->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) != 0) return false;
+    switch (entry->type) {
+      case MyCSS_SELECTORS_TYPE_ELEMENT:
+      case MyCSS_SELECTORS_TYPE_ID:
+      case MyCSS_SELECTORS_TYPE_CLASS:
+      case MyCSS_SELECTORS_TYPE_ATTRIBUTE:
+        if (entry->key == nullptr) return false;
+        break;
+      case MyCSS_SELECTORS_TYPE_PSEUDO_CLASS_FUNCTION:
+        switch (entry->sub_type) {
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_NOT:
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_MATCHES:
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_CURRENT:
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_HAS:
+            if (!CompleteList(static_cast<const mycss_selectors_list_t*>(entry->value), depth)) {
+              return false;
+            }
+            break;
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_CONTAINS:
+            // Not CSS (browsers reject it), and its matcher reads past what odd arguments give.
+            return false;
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_NTH_CHILD:
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_NTH_LAST_CHILD:
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_NTH_OF_TYPE:
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_NTH_LAST_OF_TYPE:
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_NTH_COLUMN:
+          case MyCSS_SELECTORS_SUB_TYPE_PSEUDO_CLASS_FUNCTION_NTH_LAST_COLUMN: {
+            const auto* formula = static_cast<const mycss_an_plus_b_entry_t*>(entry->value);
+            if (formula == nullptr || formula->is_broken) return false;
+            if (formula->of != nullptr && !CompleteList(formula->of, depth)) return false;
+            break;
+          }
+          default:
+            if (entry->value == nullptr) return false;
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 bool SplitCompounds(mycss_selectors_entry_t* entry, ComplexSelector& complex) {
+  if (!CompleteChain(entry, 0)) return false;
   for (; entry != nullptr; entry = entry->next) {
     // The parser takes a namespace bar without a name ("|", "*|", "div |") for a type selector
     // whose name is missing, without calling it bad; the finder would read that name through
@@ -149,7 +200,9 @@ bool SelectNodes(myhtml_tree_node_t* scope, std::string_view selectorUtf8, bool 
                  std::vector<myhtml_tree_node_t*>& found) {
   found.clear();
   if (scope == nullptr || selectorUtf8.empty()) return false;
-  if (BracketNesting(selectorUtf8) > kMaxBracketNesting) return false;
+  if (BracketNesting(selectorUtf8) > kMaxBracketNesting || !SelectorBracketsSound(selectorUtf8)) {
+    return false;
+  }
   Mycss mycss(mycss_create());
   if (mycss == nullptr || mycss_init(mycss.get()) != MyCSS_STATUS_OK) return false;
   MycssEntry entry(mycss_entry_create());
@@ -158,18 +211,19 @@ bool SelectNodes(myhtml_tree_node_t* scope, std::string_view selectorUtf8, bool 
   }
   Finder finder(modest_finder_create_simple());
   if (finder == nullptr) return false;
+  // The list is not destroyed on its own: Modest's list destructor frees a :dir() argument
+  // that malloc never gave out. The entry releases the list with all its memory at once.
   mystatus_t status = MyCSS_STATUS_OK;
-  SelectorList list(entry.get(),
-                    mycss_selectors_parse(mycss_entry_selectors(entry.get()), MyENCODING_UTF_8,
-                                          selectorUtf8.data(), selectorUtf8.size(), &status));
-  if (list.get() == nullptr || status != MyCSS_STATUS_OK ||
-      (list.get()->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) != 0 ||
-      list.get()->entries_list_length == 0) {
+  const mycss_selectors_list_t* const list =
+      mycss_selectors_parse(mycss_entry_selectors(entry.get()), MyENCODING_UTF_8,
+                            selectorUtf8.data(), selectorUtf8.size(), &status);
+  if (list == nullptr || status != MyCSS_STATUS_OK ||
+      (list->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) != 0 || list->entries_list_length == 0) {
     return false;
   }
-  std::vector<ComplexSelector> selectors(list.get()->entries_list_length);
+  std::vector<ComplexSelector> selectors(list->entries_list_length);
   for (size_t i = 0; i < selectors.size(); ++i) {
-    if (!SplitCompounds(list.get()->entries_list[i].entry, selectors[i])) return false;
+    if (!SplitCompounds(list->entries_list[i].entry, selectors[i])) return false;
   }
 
   // Top-down over the whole tree: a node's state needs its ancestors and earlier siblings,

@@ -59,6 +59,25 @@ TEST(PageStylesHostile, SheetsThatNestOrRepeatWithoutEnd) {
   }
 }
 
+TEST(PageStylesHostile, RulesWhoseSelectorsWouldHangTheParserAreDropped) {
+  // Each of these selectors sends Modest's parser into an endless loop; a page holding one
+  // must still be styled, by its other rules.
+  const char* const selectors[] = {"p:not(.x{)})", "p:not(\\{)", "[]]", "[+]\\]",
+                                   "[\\7b i]\\]#", "\\[1$=\\)=\\]\\]", "[\\28 i].\\]"};
+  for (const char* selector : selectors) {
+    SCOPED_TRACE(selector);
+    const std::string page = std::string("<style>") + selector +
+                             " {display:none} .c{display:none}</style><p id=p>x</p><p id=c class=c>y</p>";
+    auto tree = HtmlTree::Parse(page);
+    auto styles = PageStyles::Build(tree->tree());
+    const CascadedStyle* kept = StyleOf(*tree, *styles, "p");
+    EXPECT_TRUE(kept == nullptr || kept->display != CssDisplay::kNone);
+    const CascadedStyle* hidden = StyleOf(*tree, *styles, "c");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->display, CssDisplay::kNone);
+  }
+}
+
 TEST(PageStylesHostile, ManyRulesForEveryElement) {
   // Every rule can match every element: the work budget ends matching, not the clock.
   std::string sheet;
