@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a fixed time (seconds, default 30),
-# starting from the seed corpora in fuzz/corpus. Longer runs by hand: ./scripts/fuzz.sh 600
+# starting from the seed corpora in fuzz/corpus (and a target's dictionary in fuzz/dictionaries when
+# it has one). Longer runs by hand: ./scripts/fuzz.sh 600
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -20,7 +21,12 @@ for target in build-fuzz/fuzz/fuzz_*; do
   work=$(mktemp -d)
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
   echo "== $name: ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" "$work" \
+  dictionary="fuzz/dictionaries/${name#fuzz_}.dict"
+  options=()
+  [ -f "$dictionary" ] && options+=(-dict="$dictionary")
+  # A hang is a finding too: an input running 20 s fails the run instead of stalling it.
+  if ! "$target" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 -artifact_prefix="$work/" \
+      "${options[@]}" "$work" \
       >"$work.log" 2>&1; then
     status=1
     tail -n 40 "$work.log"
