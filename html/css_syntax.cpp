@@ -537,7 +537,13 @@ bool NextDeclaration(std::string_view block, size_t& position, CssDeclaration& d
 // Whether the inside of `[...]` is an attribute selector: [ns|]name, optionally a matcher
 // (=, ~=, |=, ^=, $=, *=) with an identifier or a closed string, and an i or s flag.
 bool AttributeSelectorSound(std::string_view inside) {
-  size_t at = SkipSpaceAndComments(inside, 0);
+  // Blanks only: a comment here is legal CSS but unused, and the parser's reading of an
+  // unclosed one need not be ours.
+  const auto skipBlanks = [&inside](size_t at) {
+    while (at < inside.size() && IsSpace(inside[at])) ++at;
+    return at;
+  };
+  size_t at = skipBlanks(0);
   const auto name = [&inside, &at] {
     if (!StartsIdent(inside, at)) return false;
     ReadName(inside, at);
@@ -561,14 +567,14 @@ bool AttributeSelectorSound(std::string_view inside) {
       if (!name()) return false;
     }
   }
-  at = SkipSpaceAndComments(inside, at);
+  at = skipBlanks(at);
   if (at == inside.size()) return true;
   if (inside[at] != '=') {
     if (std::string_view("~|^$*").find(inside[at]) == std::string_view::npos) return false;
     ++at;
     if (at >= inside.size() || inside[at] != '=') return false;
   }
-  at = SkipSpaceAndComments(inside, at + 1);
+  at = skipBlanks(at + 1);
   if (at < inside.size() && (inside[at] == '"' || inside[at] == '\'')) {
     const char quote = inside[at];
     const size_t end = SkipAtom(inside, at);
@@ -577,11 +583,11 @@ bool AttributeSelectorSound(std::string_view inside) {
   } else if (!name()) {
     return false;
   }
-  at = SkipSpaceAndComments(inside, at);
+  at = skipBlanks(at);
   if (at < inside.size() && StartsIdent(inside, at)) {
     const std::string flag = ReadName(inside, at);
     if (flag != "i" && flag != "s") return false;
-    at = SkipSpaceAndComments(inside, at);
+    at = skipBlanks(at);
   }
   return at == inside.size();
 }
