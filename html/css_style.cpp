@@ -267,10 +267,9 @@ class StyleBuilder {
       if (selectors_.size() >= kMaxSelectors) return;
       // Most rules set colours and fonts: they are never parsed further.
       const CssDeclaredValues values = ReadDeclaredValues(rule.block);
-      if (values.Empty() || rule.prelude.empty() || rule.nesting > kMaxSelectorNesting ||
-          !SelectorBracketsSound(rule.prelude)) {
-        continue;
-      }
+      if (values.Empty() || rule.prelude.empty()) continue;
+      const int nesting = SelectorBracketDepth(rule.prelude);
+      if (nesting < 0 || nesting > kMaxSelectorNesting) continue;
       // Lists are never freed one by one (Modest's allocator makes that quadratic in their
       // number): the entry releases them all at once when styling is done.
       mystatus_t status = MyCSS_STATUS_OK;

@@ -1,6 +1,7 @@
 #include "html/css_syntax.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "base/utf8.h"
@@ -73,7 +74,7 @@ size_t SkipAtom(std::string_view text, size_t position) {
 // The position of the first byte of `stops` met outside brackets, strings and comments at
 // or after `position`, or the end of `text`. `open` is scratch space for the closers awaited.
 size_t ScanUntil(std::string_view text, size_t position, std::string_view stops,
-                 std::vector<char>& open, int* nesting = nullptr) {
+                 std::vector<char>& open) {
   open.clear();
   while (position < text.size()) {
     const char c = text[position];
@@ -97,7 +98,6 @@ size_t ScanUntil(std::string_view text, size_t position, std::string_view stops,
       default:
         break;
     }
-    if (nesting != nullptr) *nesting = std::max(*nesting, static_cast<int>(open.size()));
     position = SkipAtom(text, position);
   }
   return position;
@@ -476,8 +476,7 @@ void ReadStyleRules(std::string_view sheet, std::vector<CssStyleRule>& rules) {
       }
       continue;
     }
-    int nesting = 0;
-    const size_t preludeEnd = ScanUntil(sheet, position, stops, open, &nesting);
+    const size_t preludeEnd = ScanUntil(sheet, position, stops, open);
     if (preludeEnd >= sheet.size()) return;  // never opened a block: dropped
     if (sheet[preludeEnd] == '}') {
       position = preludeEnd;  // dropped; the '}' closes the enclosing @media block
@@ -485,7 +484,7 @@ void ReadStyleRules(std::string_view sheet, std::vector<CssStyleRule>& rules) {
     }
     const size_t blockEnd = ScanUntil(sheet, preludeEnd + 1, "}", open);
     rules.push_back(CssStyleRule{TrimSpace(sheet.substr(position, preludeEnd - position)),
-                                 sheet.substr(preludeEnd + 1, blockEnd - preludeEnd - 1), nesting});
+                                 sheet.substr(preludeEnd + 1, blockEnd - preludeEnd - 1)});
     position = blockEnd + 1;
   }
 }
@@ -592,41 +591,41 @@ bool AttributeSelectorSound(std::string_view inside) {
   return at == inside.size();
 }
 
-bool SelectorBracketsSound(std::string_view text) {
+int SelectorBracketDepth(std::string_view text) {
   // Braces are looked for everywhere, strings and comments too: the parser's reading of an
   // unclosed comment or string need not be ours.
-  if (text.find_first_of("{}") != std::string_view::npos) return false;
+  if (text.find_first_of("{}") != std::string_view::npos) return -1;
   struct Open {
     char closer;
     size_t start;
   };
   std::vector<Open> open;
+  size_t depth = 0;
   size_t position = 0;
   while (position < text.size()) {
     const char c = text[position];
     switch (c) {
       case '(':
-        open.push_back({')', position});
-        break;
       case '[':
-        open.push_back({']', position});
+        open.push_back({c == '(' ? ')' : ']', position});
+        depth = std::max(depth, open.size());
         break;
       case ')':
       case ']':
-        if (open.empty() || open.back().closer != c) return false;
+        if (open.empty() || open.back().closer != c) return -1;
         if (c == ']' &&
             !AttributeSelectorSound(text.substr(open.back().start + 1, position - open.back().start - 1))) {
-          return false;
+          return -1;
         }
         open.pop_back();
         break;
       case '\\': {
         // An escaped brace trips the parser as a bare one does, and so do some escapes in an
         // attribute's name (`[\28 i].\]`): inside [...] only strings may carry odd characters.
-        if (!open.empty() && open.back().closer == ']') return false;
+        if (!open.empty() && open.back().closer == ']') return -1;
         size_t end = position;
         const std::string escaped = ReadName(text, end);
-        if (escaped.empty() || escaped.find_first_of("{}") != std::string::npos) return false;
+        if (escaped.empty() || escaped.find_first_of("{}") != std::string::npos) return -1;
         position = std::max(end, position + 2);
         continue;
       }
@@ -647,19 +646,13 @@ bool SelectorBracketsSound(std::string_view text) {
       case '`':
         // Matchers belong inside [...]; the rest in no selector at all. The parser's recovery
         // from them is what loops (`\[1$=\)=\]`).
-        if (open.empty() || open.back().closer != ']') return false;
+        if (open.empty() || open.back().closer != ']') return -1;
         break;
       default:
         break;
     }
     ++position;
   }
-  return open.empty();
+  return open.empty() ? static_cast<int>(std::min<size_t>(depth, INT_MAX)) : -1;
 }
 
-int BracketNesting(std::string_view text) {
-  std::vector<char> open;
-  int nesting = 0;
-  ScanUntil(text, 0, std::string_view(), open, &nesting);
-  return nesting;
-}

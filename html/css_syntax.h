@@ -14,11 +14,9 @@
 #include <vector>
 
 // A style rule of the sheet: its selector text and its block's text (without the braces).
-// `nesting` is how deep brackets nest inside the selector text.
 struct CssStyleRule {
   std::string_view prelude;
   std::string_view block;
-  int nesting = 0;
 };
 
 // Appends the sheet's style rules in source order. Rules inside @media blocks whose media
@@ -26,16 +24,13 @@ struct CssStyleRule {
 // other at-rule (@import, @font-face, @supports, @media print...) is skipped whole.
 void ReadStyleRules(std::string_view sheet, std::vector<CssStyleRule>& rules);
 
-// How deep (), [] and {} nest in `text`, strings, comments and escapes skipped as CSS reads them.
-int BracketNesting(std::string_view text);
-
-// Whether the brackets of selector text have a shape that every valid selector has and that
-// Modest's selector parser survives: no brace (escaped or not), every ( and [ closed by its
-// own closer, no closer without an opener, and every [...] an attribute selector as CSS
-// writes one. The parser loops forever on `p:not(a{)`, `p:not(\{)`, `[]]` and `[+]\]`, so
-// other text must not reach it. Strings are skipped as CSS reads them; comments are not (no
-// selector needs one).
-bool SelectorBracketsSound(std::string_view text);
+// How deep ( and [ nest in selector text, or -1 when its brackets do not have a shape that
+// every valid selector has and that Modest's selector parser survives: no brace (escaped or
+// not), every ( and [ closed by its own closer, no closer without an opener, and every [...]
+// an attribute selector as CSS writes one. The parser loops forever on `p:not(a{)`,
+// `p:not(\{)`, `[]]` and `[+]\]`, so other text must not reach it. Strings are skipped as CSS
+// reads them; comments are not (no selector needs one).
+int SelectorBracketDepth(std::string_view text);
 
 // Whether a media query list (a @media prelude or a `media` attribute) holds for a desktop
 // screen of 1280 x 800 CSS pixels. An empty list holds; a query that does not parse fails.

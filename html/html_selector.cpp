@@ -200,9 +200,8 @@ bool SelectNodes(myhtml_tree_node_t* scope, std::string_view selectorUtf8, bool 
                  std::vector<myhtml_tree_node_t*>& found) {
   found.clear();
   if (scope == nullptr || selectorUtf8.empty()) return false;
-  if (BracketNesting(selectorUtf8) > kMaxBracketNesting || !SelectorBracketsSound(selectorUtf8)) {
-    return false;
-  }
+  const int nesting = SelectorBracketDepth(selectorUtf8);
+  if (nesting < 0 || nesting > kMaxBracketNesting) return false;
   Mycss mycss(mycss_create());
   if (mycss == nullptr || mycss_init(mycss.get()) != MyCSS_STATUS_OK) return false;
   MycssEntry entry(mycss_entry_create());
