@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/code_page.h"
-#include "html/html_inner_text.h"
+#include "html/render/html_inner_text.h"
 #include "html/html_node_access.h"
 #include "html/html_selector.h"
 #include "html/html_serializer.h"

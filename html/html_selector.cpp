@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "html/css_syntax.h"
+#include "html/style/css_syntax.h"
 #include "html/html_node_access.h"
 
 namespace {

@@ -1,81 +1,134 @@
 #include "html/html_tree.h"
 
-#include <myhtml/callback.h>
-#include <myhtml/myhtml.h>
-#include <myhtml/tree.h>
+#include <lexbor/core/lexbor.h>
+#include <lexbor/html/parser.h>
+#include <lexbor/html/tokenizer.h>
+#include <lexbor/html/tree.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 
 #include "html/html_open_elements.h"
-
-#include "html/css_style.h"
+#include "html/style/css_style.h"
 
 namespace {
 
 // Slack for the nodes a page gets without bytes of its own (<html>, <head>, <body>, <tbody>,
 // reopened formatting elements), so that small pages are never cut.
 constexpr size_t kNodesBeyondBytes = 10'000;
+// What the engine holds for a tree, per byte of page, on the most markup-dense pages a site
+// sends (about 30), with room; and a constant for small pages.
+constexpr size_t kTreeBytesPerPageByte = 48;
+constexpr size_t kTreeBytesBeyondPage = size_t{32} << 20;
 
-struct ParseState {
-  explicit ParseState(myhtml_tree_t* tree, size_t maxNodes) : window(tree), maxNodes(maxNodes) {}
-  OpenElementWindow window;
+// The bytes lexbor holds, counted on the thread that parses while a parse runs: every
+// allocation of the engine goes through these hooks, so the count covers nodes, attributes,
+// text, names and the parser's own buffers alike.
+thread_local long long* t_engineBytes = nullptr;
+
+void* CountingMalloc(size_t size) {
+  void* block = std::malloc(size);
+  if (block != nullptr && t_engineBytes != nullptr) *t_engineBytes += malloc_usable_size(block);
+  return block;
+}
+void* CountingCalloc(size_t count, size_t size) {
+  void* block = std::calloc(count, size);
+  if (block != nullptr && t_engineBytes != nullptr) *t_engineBytes += malloc_usable_size(block);
+  return block;
+}
+void* CountingRealloc(void* block, size_t size) {
+  const size_t before = block == nullptr ? 0 : malloc_usable_size(block);
+  void* moved = std::realloc(block, size);
+  if (t_engineBytes != nullptr) {
+    if (moved != nullptr) {
+      *t_engineBytes += static_cast<long long>(malloc_usable_size(moved)) - static_cast<long long>(before);
+    } else if (size == 0) {
+      *t_engineBytes -= static_cast<long long>(before);
+    }
+  }
+  return moved;
+}
+void CountingFree(void* block) {
+  if (block != nullptr && t_engineBytes != nullptr) *t_engineBytes -= malloc_usable_size(block);
+  std::free(block);
+}
+
+void InstallCountingAllocator() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    lexbor_memory_setup(CountingMalloc, CountingRealloc, CountingCalloc, CountingFree);
+  });
+}
+
+// The engine makes every node of a document through the document's interface constructor;
+// counting there covers elements, text, comments and the ones the tree builder implies.
+std::atomic<lxb_dom_interface_create_f> g_createInterface{nullptr};
+
+}  // namespace
+
+struct HtmlTreeBuilder::State {
+  struct ParserDestroy {
+    void operator()(lxb_html_parser_t* parser) const { lxb_html_parser_destroy(parser); }
+  };
+  std::unique_ptr<lxb_html_parser_t, ParserDestroy> parser;
+  std::shared_ptr<HtmlTree> tree;
+  std::unique_ptr<OpenElementWindow> window;
+  lxb_html_tokenizer_token_f treeCallback = nullptr;
+  void* treeContext = nullptr;
+  size_t maxNodes = 0;
+  size_t maxTreeBytes = 0;
   size_t nodes = 0;
-  size_t maxNodes;
+  long long engineBytes = 0;
+  size_t bytesFed = 0;
+  bool failed = false;
   bool cut = false;
+  // The bytes of a markup declaration (<!...) cut by the end of a piece, given to the parser
+  // together with the next piece: the tokenizer loses or repeats bytes of a "<![CDATA["
+  // that a piece boundary splits.
+  std::string heldBack;
+
+  bool OverBudget() const {
+    return nodes > std::min(maxNodes, HtmlTree::NodeBudget(bytesFed)) ||
+           static_cast<size_t>(std::max(engineBytes, 0LL)) > std::min(maxTreeBytes, HtmlTree::TreeByteBudget(bytesFed));
+  }
 };
 
-// After an end tag that is not its own (<xmp>a</b>), the parser reads the rest of a raw text
-// element's content as RCDATA and decodes character references there. The text is raw text
-// all the same, so it is marked as such before its characters are processed.
-void KeepRawTextRaw(myhtml_tree_t* tree, myhtml_token_node_t* token) {
-  if (token->tag_id != MyHTML_TAG__TEXT || !(token->type & MyHTML_TOKEN_TYPE_RCDATA)) return;
-  const myhtml_tree_list_t* open = tree->open_elements;
-  if (open->length == 0) return;
-  const myhtml_tree_node_t* current = open->list[open->length - 1];
-  if (current->ns != MyHTML_NAMESPACE_HTML) return;
-  switch (current->tag_id) {
-    case MyHTML_TAG_XMP:
-    case MyHTML_TAG_STYLE:
-    case MyHTML_TAG_IFRAME:
-    case MyHTML_TAG_NOEMBED:
-    case MyHTML_TAG_NOFRAMES:
-      token->type = static_cast<myhtml_token_type>(
-          (token->type & ~MyHTML_TOKEN_TYPE_RCDATA) | MyHTML_TOKEN_TYPE_RAWTEXT);
-      break;
-    default:
-      break;
-  }
+namespace {
+
+lxb_dom_interface_t* CountingCreateInterface(lxb_dom_document_t* document, lxb_tag_id_t tag,
+                                             lxb_ns_id_t ns) noexcept {
+  if (document->user != nullptr) ++static_cast<HtmlTreeBuilder::State*>(document->user)->nodes;
+  return g_createInterface.load(std::memory_order_relaxed)(document, tag, ns);
 }
 
-// The callbacks run inside the parser (single-thread mode), so they must not throw.
-void* BeforeToken(myhtml_tree_t* tree, myhtml_token_node_t* token, void* context) noexcept {
-  auto* state = static_cast<ParseState*>(context);
-  if (state->cut) return context;
-  KeepRawTextRaw(tree, token);
-  state->window.BeforeToken(token);
-  return context;
-}
-
-void* AfterToken(myhtml_tree_t* tree, myhtml_token_node_t* /*token*/, void* context) noexcept {
-  auto* state = static_cast<ParseState*>(context);
+// Every token passes here before the tree builder: the open-element window keeps the builder's
+// scans short, and the budgets end the parse. Runs inside the parser: must not throw.
+lxb_html_token_t* OnToken(lxb_html_tokenizer_t* tokenizer, lxb_html_token_t* token,
+                          void* context) noexcept {
+  auto* state = static_cast<HtmlTreeBuilder::State*>(context);
   if (state->cut) {
-    // The rest of the page is read as one text that nobody keeps: the tokenizer runs through
-    // it at memory speed and makes no more tokens.
-    tree->state = MyHTML_TOKENIZER_STATE_PLAINTEXT;
-  } else {
-    state->window.AfterToken();
+    // Stops the tokenizer at once; the builder feeds it nothing more.
+    tokenizer->status = LXB_STATUS_STOPPED;
+    return nullptr;
   }
-  return context;
+  state->window->BeforeToken(token);
+  lxb_html_token_t* next = state->treeCallback(tokenizer, token, state->treeContext);
+  if (next == nullptr) return nullptr;
+  state->window->AfterToken();
+  if (state->OverBudget()) state->cut = true;
+  return next;
 }
 
-void OnNodeInserted(myhtml_tree_t* tree, myhtml_tree_node_t* /*node*/, void* context) noexcept {
-  auto* state = static_cast<ParseState*>(context);
-  if (++state->nodes <= state->maxNodes || state->cut) return;
-  // The token at hand is finished; the ones after it are neither processed nor built.
-  state->cut = true;
-  myhtml_tree_parse_flags_set(tree, static_cast<myhtml_tree_parse_flags_t>(
-                                        tree->parse_flags |
-                                        MyHTML_TREE_PARSE_FLAGS_WITHOUT_PROCESS_TOKEN));
+// Where a piece may be cut without splitting a markup declaration's opening: the start of a
+// "<!" among its last 8 bytes, else its end.
+size_t SafeEnd(std::string_view piece) {
+  const size_t from = piece.size() > 8 ? piece.size() - 8 : 0;
+  for (size_t i = from; i < piece.size(); ++i) {
+    if (piece[i] == '<' && (i + 1 == piece.size() || piece[i + 1] == '!')) return i;
+  }
+  return piece.size();
 }
 
 }  // namespace
@@ -84,44 +137,135 @@ size_t HtmlTree::NodeBudget(size_t utf8Bytes) {
   return std::min(kMaxNodes, utf8Bytes + kNodesBeyondBytes);
 }
 
+size_t HtmlTree::TreeByteBudget(size_t utf8Bytes) {
+  const size_t perPage = utf8Bytes > kMaxTreeBytes / kTreeBytesPerPageByte
+                             ? kMaxTreeBytes
+                             : utf8Bytes * kTreeBytesPerPageByte;
+  return std::min(kMaxTreeBytes, perPage + kTreeBytesBeyondPage);
+}
+
+HtmlTreeBuilder::HtmlTreeBuilder(size_t maxNodes, size_t maxTreeBytes) : state_(new State()) {
+  InstallCountingAllocator();
+  State& state = *state_;
+  state.maxNodes = maxNodes == 0 ? HtmlTree::kMaxNodes : maxNodes;
+  state.maxTreeBytes = maxTreeBytes == 0 ? HtmlTree::kMaxTreeBytes : maxTreeBytes;
+  t_engineBytes = &state.engineBytes;
+  state.parser.reset(lxb_html_parser_create());
+  if (state.parser == nullptr || lxb_html_parser_init(state.parser.get()) != LXB_STATUS_OK) {
+    t_engineBytes = nullptr;
+    state.failed = true;
+    return;
+  }
+  lxb_html_parser_scripting_set(state.parser.get(), true);
+  lxb_html_document_t* document = lxb_html_parse_chunk_begin(state.parser.get());
+  if (document == nullptr) {
+    t_engineBytes = nullptr;
+    state.failed = true;
+    return;
+  }
+  state.tree.reset(new HtmlTree());
+  state.tree->document_.reset(document);
+  lxb_dom_document_t* dom = lxb_dom_interface_document(document);
+  g_createInterface.store(dom->create_interface, std::memory_order_relaxed);
+  dom->create_interface = CountingCreateInterface;
+  dom->user = &state;
+  lxb_html_tokenizer_t* tokenizer = state.parser->tkz;
+  state.treeCallback = tokenizer->callback_token_done;
+  state.treeContext = tokenizer->callback_token_ctx;
+  lxb_html_tokenizer_callback_token_done_set(tokenizer, OnToken, &state);
+  state.window = std::make_unique<OpenElementWindow>(state.parser->tree);
+  t_engineBytes = nullptr;
+}
+
+HtmlTreeBuilder::~HtmlTreeBuilder() {
+  if (state_ == nullptr) return;
+  // Whatever the parser and an unfinished tree free is theirs, not a later parse's.
+  long long ignored = 0;
+  t_engineBytes = &ignored;
+  state_.reset();
+  t_engineBytes = nullptr;
+}
+
+size_t HtmlTreeBuilder::bytesFed() const { return state_ == nullptr ? 0 : state_->bytesFed; }
+
+void HtmlTreeBuilder::Feed(std::string_view utf8) {
+  if (state_ == nullptr) return;
+  State& state = *state_;
+  state.bytesFed += utf8.size();
+  if (state.failed || state.cut || utf8.empty()) return;
+  std::string joined;
+  if (!state.heldBack.empty()) {
+    joined = std::move(state.heldBack);
+    state.heldBack.clear();
+    joined.append(utf8);
+    utf8 = joined;
+  }
+  const size_t end = SafeEnd(utf8);
+  state.heldBack.assign(utf8.substr(end));
+  if (end == 0) return;
+  t_engineBytes = &state.engineBytes;
+  const lxb_status_t status = lxb_html_parse_chunk_process(
+      state.parser.get(), reinterpret_cast<const lxb_char_t*>(utf8.data()), end);
+  t_engineBytes = nullptr;
+  if (status != LXB_STATUS_OK && !state.cut) state.failed = true;
+}
+
+std::shared_ptr<const HtmlTree> HtmlTreeBuilder::Finish() {
+  if (state_ == nullptr || state_->tree == nullptr) {
+    state_.reset();
+    return nullptr;
+  }
+  State& state = *state_;
+  t_engineBytes = &state.engineBytes;
+  if (!state.failed && !state.cut && !state.heldBack.empty()) {
+    lxb_html_parse_chunk_process(state.parser.get(),
+                                 reinterpret_cast<const lxb_char_t*>(state.heldBack.data()),
+                                 state.heldBack.size());
+  }
+  // A parse that stopped (a budget, a failure) keeps the tree built so far; only a parse that
+  // ran to the end is ended, which closes what is open as the standard's end of file does.
+  if (!state.failed && !state.cut) lxb_html_parse_chunk_end(state.parser.get());
+  t_engineBytes = nullptr;
+  lxb_dom_document_t* dom = lxb_dom_interface_document(state.tree->document_.get());
+  dom->create_interface = g_createInterface.load(std::memory_order_relaxed);
+  dom->user = nullptr;
+  std::shared_ptr<HtmlTree> tree = std::move(state.tree);
+  tree->cut_ = state.cut;
+  // The tree needs nothing of the parser: releasing it now frees its buffers while the caller
+  // goes on with the tree.
+  long long ignored = 0;
+  t_engineBytes = &ignored;
+  state_.reset();
+  t_engineBytes = nullptr;
+  return tree;
+}
+
 std::shared_ptr<const HtmlTree> HtmlTree::Parse(std::string_view utf8) {
   return Parse(utf8, NodeBudget(utf8.size()));
 }
 
 std::shared_ptr<const HtmlTree> HtmlTree::Parse(std::string_view utf8, size_t maxNodes) {
-  std::shared_ptr<HtmlTree> result(new HtmlTree());
-  result->parser_.reset(myhtml_create());
-  if (result->parser_ == nullptr ||
-      myhtml_init(result->parser_.get(), MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0) !=
-          MyHTML_STATUS_OK) {
-    return nullptr;
-  }
-  result->tree_.reset(myhtml_tree_create());
-  myhtml_tree_t* tree = result->tree_.get();
-  if (tree == nullptr || myhtml_tree_init(tree, result->parser_.get()) != MyHTML_STATUS_OK) {
-    return nullptr;
-  }
-  ParseState state(tree, maxNodes);
-  myhtml_callback_before_token_done_set(tree, BeforeToken, &state);
-  myhtml_callback_after_token_done_set(tree, AfterToken, &state);
-  myhtml_callback_tree_node_insert_set(tree, OnNodeInserted, &state);
-  // A failed parse still leaves a tree (at worst the bare document); callers read what is there.
-  myhtml_parse(tree, MyENCODING_UTF_8, utf8.data(), utf8.size());
-  myhtml_callback_before_token_done_set(tree, nullptr, nullptr);
-  myhtml_callback_after_token_done_set(tree, nullptr, nullptr);
-  myhtml_callback_tree_node_insert_set(tree, nullptr, nullptr);
-  result->cut_ = state.cut;
-  return result;
+  HtmlTreeBuilder builder(maxNodes == 0 ? 1 : maxNodes);
+  builder.Feed(utf8);
+  return builder.Finish();
 }
 
-void HtmlTree::ParserDestroy::operator()(myhtml* parser) const { myhtml_destroy(parser); }
-void HtmlTree::TreeDestroy::operator()(myhtml_tree* tree) const { myhtml_tree_destroy(tree); }
+void HtmlTree::DocumentDestroy::operator()(lxb_html_document_t* document) const {
+  lxb_html_document_destroy(document);
+}
 
-myhtml_tree_node* HtmlTree::document() const { return myhtml_tree_get_document(tree_.get()); }
+lxb_dom_node_t* HtmlTree::document() const {
+  return document_ == nullptr ? nullptr : lxb_dom_interface_node(document_.get());
+}
+
+bool HtmlTree::quirks() const {
+  return document_ != nullptr &&
+         lxb_dom_interface_document(document_.get())->compat_mode == LXB_DOM_DOCUMENT_CMODE_QUIRKS;
+}
 
 HtmlTree::~HtmlTree() = default;
 
 const PageStyles& HtmlTree::Styles() const {
-  std::call_once(stylesOnce_, [this] { styles_ = PageStyles::Build(tree_.get()); });
+  std::call_once(stylesOnce_, [this] { styles_ = PageStyles::Build(*this); });
   return *styles_;
 }

@@ -1,4 +1,4 @@
-#include "html/html_inner_text.h"
+#include "html/render/html_inner_text.h"
 
 #include <mycore/incoming.h>
 #include <myhtml/token.h>
@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "html/computed_style.h"
+#include "html/style/computed_style.h"
 #include "html/html_node_access.h"
-#include "html/text_transform.h"
+#include "html/render/text_transform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "html/text_transform.h"
+#include "html/render/text_transform.h"
 
 #include <locale.h>
 #include <wctype.h>

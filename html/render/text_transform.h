@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "html/css_style.h"
+#include "html/style/css_style.h"
 
 // `text` transformed. `atWordStart`: whether its first character begins a word (for
 // `capitalize`: the text before it, perhaps in another element, ended with a non-letter).

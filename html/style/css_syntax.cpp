@@ -1,4 +1,4 @@
-#include "html/css_syntax.h"
+#include "html/style/css_syntax.h"
 
 #include <algorithm>
 #include <climits>

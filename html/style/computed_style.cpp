@@ -1,4 +1,4 @@
-#include "html/computed_style.h"
+#include "html/style/computed_style.h"
 
 #include <string_view>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "html/html_markdown.h"
+#include "html/render/html_markdown.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "html/computed_style.h"
-#include "html/css_style.h"
+#include "html/style/computed_style.h"
+#include "html/style/css_style.h"
 #include "html/html_node_access.h"
 #include "html/html_selector.h"
 

@@ -1,4 +1,4 @@
-#include "html/css_selector_match.h"
+#include "html/style/css_selector_match.h"
 
 #include <modest/finder/type.h>
 #include <mycss/an_plus_b.h>

@@ -1,4 +1,4 @@
-#include "html/css_style.h"
+#include "html/style/css_style.h"
 
 #include <mycss/mycss.h>
 #include <mycss/selectors/init.h>
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "html/css_declarations.h"
-#include "html/css_selector_match.h"
-#include "html/css_syntax.h"
+#include "html/style/css_declarations.h"
+#include "html/style/css_selector_match.h"
+#include "html/style/css_syntax.h"
 #include "html/html_node_access.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "html/css_style.h"
+#include "html/style/css_style.h"
 #include "html/html_tree.h"
 
 // `styles` may be null (user-agent styles only); `lineBreak` is what each line break becomes:

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "html/css_style.h"
+#include "html/style/css_style.h"
 
 // Which children of an element have boxes of their own, whatever their style.
 enum class ChildBoxes : uint8_t {

@@ -1,10 +1,10 @@
-#include "html/css_declarations.h"
+#include "html/style/css_declarations.h"
 
 #include <string>
 #include <vector>
 
-#include "html/css_style.h"
-#include "html/css_syntax.h"
+#include "html/style/css_style.h"
+#include "html/style/css_syntax.h"
 
 namespace {
 
