@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/event_hooks.h"
-#include "html/html_inner_text.h"
+#include "html/render/html_inner_text.h"
 #include "html/html_node_access.h"
 #include "html/html_selector.h"
 #include "net/page_decoder.h"

@@ -10,7 +10,7 @@
 #include "base/code_page.h"
 #include "base/text.h"
 #include "bench/article_page.h"
-#include "html/css_style.h"
+#include "html/style/css_style.h"
 #include "html/html_document.h"
 #include "html/html_tree.h"
 

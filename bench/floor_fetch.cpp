@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "html/html_inner_text.h"
+#include "html/render/html_inner_text.h"
 #include "html/html_node_access.h"
 #include "html/html_tree.h"
 #include "net/curl_handle.h"

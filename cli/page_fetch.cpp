@@ -6,7 +6,7 @@
 #include "base/code_page.h"
 #include "cli/cookie_file.h"
 #include "cli/url_parts.h"
-#include "html/html_markdown.h"
+#include "html/render/html_markdown.h"
 #include "net/http_request.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "html/html_markdown.h"
+#include "html/render/html_markdown.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "html/css_style.h"
+#include "html/style/css_style.h"
 #include "html/html_node_access.h"
 #include "html/html_tree.h"
 #include "tests/html/repeat.h"

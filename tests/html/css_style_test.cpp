@@ -1,6 +1,6 @@
 // PageStyles: the author cascade read from small pages, checked through Find.
 
-#include "html/css_style.h"
+#include "html/style/css_style.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // InnerText: small markup fixtures beside the text a reader should get.
 
-#include "html/html_inner_text.h"
+#include "html/render/html_inner_text.h"
 
 #include <gtest/gtest.h>
 

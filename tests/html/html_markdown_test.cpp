@@ -1,4 +1,4 @@
-#include "html/html_markdown.h"
+#include "html/render/html_markdown.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "html/html_inner_text.h"
+#include "html/render/html_inner_text.h"
 #include "html/html_node_access.h"
 #include "html/html_tree.h"
 
