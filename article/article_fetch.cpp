@@ -1,13 +1,14 @@
 #include "article/article_fetch.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "base/event_hooks.h"
 #include "html/render/html_inner_text.h"
 #include "html/html_node_access.h"
 #include "html/html_selector.h"
-#include "net/page_decoder.h"
+#include "net/page_stream_decoder.h"
 
 namespace {
 
@@ -24,32 +25,32 @@ bool IsPlainIdSelector(std::string_view selector) {
   });
 }
 
-myhtml_tree_node_t* ElementById(myhtml_tree_node_t* root, std::string_view id) {
-  for (myhtml_tree_node_t* node = root->child; node != nullptr; node = NextInSubtree(node, root)) {
+lxb_dom_node_t* ElementById(lxb_dom_node_t* root, std::string_view id) {
+  for (lxb_dom_node_t* node = root->first_child; node != nullptr; node = NextInSubtree(node, root)) {
     if (!IsElement(node)) continue;
-    myhtml_tree_attr_t* attribute = FindAttribute(node, "id");
+    lxb_dom_attr_t* attribute = FindAttribute(node, "id");
     if (attribute != nullptr && AttributeValue(attribute) == id) return node;
   }
   return nullptr;
 }
 
-myhtml_tree_node_t* FindElement(myhtml_tree_node_t* document, std::string_view selector) {
+lxb_dom_node_t* FindElement(lxb_dom_node_t* document, std::string_view selector) {
   if (IsPlainIdSelector(selector)) return ElementById(document, selector.substr(1));
-  std::vector<myhtml_tree_node_t*> found;
+  std::vector<lxb_dom_node_t*> found;
   if (!SelectNodes(document, selector, /*firstOnly=*/true, found) || found.empty()) return nullptr;
   return found.front();
 }
 
 // The text of the first <title>, its ASCII white space stripped and collapsed, as
 // HtmlDocument::Title gives it.
-std::string TitleOf(myhtml_tree_node_t* document) {
-  for (myhtml_tree_node_t* node = document->child; node != nullptr;
+std::string TitleOf(lxb_dom_node_t* document) {
+  for (lxb_dom_node_t* node = document->first_child; node != nullptr;
        node = NextInSubtree(node, document)) {
-    if (!IsHtmlTag(node, MyHTML_TAG_TITLE)) continue;
+    if (!IsHtmlTag(node, LXB_TAG_TITLE)) continue;
     std::string title;
     bool pendingBlank = false;
-    for (myhtml_tree_node_t* child = node->child; child != nullptr; child = child->next) {
-      if (child->tag_id != MyHTML_TAG__TEXT) continue;
+    for (lxb_dom_node_t* child = node->first_child; child != nullptr; child = child->next) {
+      if (!IsText(child)) continue;
       for (const char c : CharacterDataOf(child)) {
         if (IsAsciiWhitespace(c)) {
           pendingBlank = !title.empty();
@@ -70,9 +71,9 @@ ArticleContent ReadTree(std::shared_ptr<const HtmlTree> tree, std::string_view s
   ArticleContent content;
   if (tree == nullptr) return content;
   content.pageCut = tree->cut();
-  myhtml_tree_node_t* const document = tree->document();
+  lxb_dom_node_t* const document = tree->document();
   content.title = TitleOf(document);
-  if (myhtml_tree_node_t* element = FindElement(document, selector)) {
+  if (lxb_dom_node_t* element = FindElement(document, selector)) {
     content.article = HtmlNode{std::move(tree), element};
     content.hasArticle = true;
     content.text = RenderedText(content.article, "\n");
@@ -89,22 +90,32 @@ ArticleContent ReadArticleUtf8(std::string_view utf8Page, std::string_view selec
 ArticleFetch FetchArticle(const HttpRequestSettings& settings, const TransferProgress& progress,
                           std::string_view selector) {
   ArticleFetch fetch;
-  std::string page;
-  fetch.outcome = PerformHttpRequest(settings, progress, [&](HttpOutcome& outcome) {
-    // Whoever cancelled wants the call over, not a page read after all.
-    if (!outcome.cancelled) {
-      // Taken over: a well-formed UTF-8 body becomes the page without a copy.
-      DecodedPage decoded = DecodeOwnedPageToUtf8(std::move(outcome.body), outcome.responseHeaders);
-      page = std::move(decoded.utf8);
-      fetch.charset = std::move(decoded.charset);
-    }
-    std::string().swap(outcome.body);  // the raw body is done with: free it before parsing
+  // The page is decoded and parsed as it arrives: when the last byte is in, only the end of
+  // the parse and the reading of the tree are left.
+  std::unique_ptr<HtmlTreeBuilder> builder;
+  PageStreamDecoder decoder([&builder](std::string_view utf8) { builder->Feed(utf8); });
+  const auto start = [&](std::string_view headerBlock) {
+    builder = std::make_unique<HtmlTreeBuilder>();
+    decoder.Reset();
+    decoder.SetHeaders(headerBlock);
+  };
+  HttpRequestSettings streaming = settings;
+  streaming.bodySink = [&](std::string_view headerBlock, std::string_view bytes, bool restart) {
+    if (restart || builder == nullptr) start(headerBlock);
+    decoder.Feed(bytes);
+  };
+  fetch.outcome = PerformHttpRequest(streaming, progress, [&](HttpOutcome& outcome) {
+    // A body that was cut or cancelled is read as far as it came; the outcome says it is not
+    // whole.
+    if (builder == nullptr) start(outcome.responseHeaders);
+    decoder.Finish();
+    fetch.charset = decoder.charset();
     // Where decoding has always let waiting events through.
     ProcessEvents();
   });
-  if (!fetch.outcome.responded || fetch.outcome.cancelled) return fetch;
-  std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(page);
-  std::string().swap(page);  // the tree holds all that is needed from here
+  if (!fetch.outcome.responded || builder == nullptr) return fetch;
+  std::shared_ptr<const HtmlTree> tree = builder->Finish();
+  builder.reset();
   static_cast<ArticleContent&>(fetch) = ReadTree(std::move(tree), selector);
   return fetch;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The article path in UTF-8, from the request to title and text, for the window and the
-// headless command: one request; the body decoded once into UTF-8 (its charset chosen in that
-// step) and released; the page parsed; the article element found by a CSS selector; the
+// headless command: one request; the body decoded into UTF-8 and parsed piece by piece as it
+// arrives (its charset chosen once the first 1,024 bytes are in), never kept whole; the article element found by a CSS selector; the
 // title and the element's rendered text read in UTF-8. No Text on the way, so nothing is
 // converted twice and a NUL byte cuts nothing (the tree builder's rules apply to it).
 //
@@ -30,14 +30,16 @@ struct ArticleContent {
 };
 
 struct ArticleFetch : ArticleContent {
-  HttpOutcome outcome;  // what the request did; its body released once decoded
+  HttpOutcome outcome;  // what the request did; its body empty (the page was read as it came)
   std::string charset;  // the Encoding Standard's name the page was read in; empty
                         // when no response came
 };
 
 // Requests settings.url and reads the article of the page that comes back, whatever its
 // status (an error page may hold the element too; the outcome says what the response was).
-// Nothing is decoded or parsed when no response came or the transfer was cancelled.
+// The body is decoded and parsed while it arrives (settings.bodySink is taken for that); a body
+// that was cut or cancelled once the headers were in is read as far as it came, and the
+// outcome says it is not whole. Nothing is read when no response came.
 ArticleFetch FetchArticle(const HttpRequestSettings& settings,
                           const TransferProgress& progress = {},
                           std::string_view selector = kArticleSelector);

@@ -1,6 +1,6 @@
 // floor_fetch URL: the least work that shows an article, the yardstick for the headless
-// command in the whole-process measurements (bench/measure_fetch.py). One GET into a buffer
-// sized from Content-Length, one decode to UTF-8, one parse, one walk that finds the title and
+// command in the whole-process measurements (bench/measure_fetch.py). One GET whose body is
+// decoded to UTF-8 and parsed piece by piece as it arrives, one walk that finds the title and
 // the article element, the article's rendered text, and one write of "title\ntext\n\f\n" to
 // standard output: what the command prints for a page, with nothing else around it (no
 // options, no events, no checks beyond what keeps it from crashing).
@@ -11,7 +11,6 @@
 // show where a run's time and memory go.
 
 #include <curl/curl.h>
-#include <myhtml/myhtml.h>
 #include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -27,13 +26,15 @@
 #include "html/html_node_access.h"
 #include "html/html_tree.h"
 #include "net/curl_handle.h"
-#include "net/page_decoder.h"
+#include "net/page_stream_decoder.h"
 
 namespace {
 
 struct Response {
   std::string headers;
-  std::string body;
+  HtmlTreeBuilder builder;
+  PageStreamDecoder decoder{[this](std::string_view utf8) { builder.Feed(utf8); }};
+  bool started = false;
 };
 
 size_t OnHeaderLine(char* buffer, size_t size, size_t count, void* userData) noexcept {
@@ -41,10 +42,6 @@ size_t OnHeaderLine(char* buffer, size_t size, size_t count, void* userData) noe
   const std::string_view line(buffer, size * count);
   try {
     response.headers.append(line);
-    constexpr std::string_view kLength = "content-length:";
-    if (line.size() > kLength.size() && AsciiLower(line.substr(0, kLength.size())) == kLength) {
-      response.body.reserve(std::stoull(std::string(line.substr(kLength.size()))));
-    }
   } catch (...) {
     return 0;
   }
@@ -54,7 +51,11 @@ size_t OnHeaderLine(char* buffer, size_t size, size_t count, void* userData) noe
 size_t OnBodyData(char* buffer, size_t size, size_t count, void* userData) noexcept {
   auto& response = *static_cast<Response*>(userData);
   try {
-    response.body.append(buffer, size * count);
+    if (!response.started) {
+      response.decoder.SetHeaders(response.headers);
+      response.started = true;
+    }
+    response.decoder.Feed(std::string_view(buffer, size * count));
   } catch (...) {
     return 0;
   }
@@ -69,24 +70,23 @@ bool Get(const char* url, Response& response) {
   curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &response);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, OnBodyData);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &response);
-  curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 256L * 1024);
   return curl_easy_perform(handle.get()) == CURLE_OK;
 }
 
 // The collapsed text of the document's first <title>, and the first element with the id.
 struct Found {
   std::string title;
-  myhtml_tree_node_t* article = nullptr;
+  lxb_dom_node_t* article = nullptr;
 };
 
-Found FindTitleAndArticle(myhtml_tree_node_t* document, std::string_view id) {
+Found FindTitleAndArticle(lxb_dom_node_t* document, std::string_view id) {
   Found found;
   bool titleSeen = false;
-  for (myhtml_tree_node_t* node = document->child; node != nullptr; node = NextInSubtree(node, document)) {
+  for (lxb_dom_node_t* node = document->first_child; node != nullptr; node = NextInSubtree(node, document)) {
     if (!IsElement(node)) continue;
-    if (!titleSeen && IsHtmlTag(node, MyHTML_TAG_TITLE)) {
+    if (!titleSeen && IsHtmlTag(node, LXB_TAG_TITLE)) {
       titleSeen = true;
-      for (myhtml_tree_node_t* child = node->child; child != nullptr; child = child->next) {
+      for (lxb_dom_node_t* child = node->first_child; child != nullptr; child = child->next) {
         for (const char c : CharacterDataOf(child)) {
           if (!IsAsciiWhitespace(c)) {
             found.title += c;
@@ -168,16 +168,12 @@ int main(int argc, char** argv) {
   const bool received = Get(argv[argc - 1], response);
   curl_global_cleanup();
   if (!received) return 1;
-  log.Mark("get");
-
-  std::string page = DecodePageToUtf8(response.body, response.headers).utf8;
-  std::string().swap(response.body);
-  log.Mark("decode");
-  const auto tree = HtmlTree::Parse(page);
+  log.Mark("get+parse");
+  if (!response.started) response.decoder.SetHeaders(response.headers);
+  response.decoder.Finish();
+  const auto tree = response.builder.Finish();
   if (!tree) return 1;
-  // The parser keeps its own copies of text and attributes: the page is done with.
-  std::string().swap(page);
-  log.Mark("parse");
+  log.Mark("end");
   const Found found = FindTitleAndArticle(tree->document(), "artContent");
   if (found.article == nullptr) return 1;
   log.Mark("find");

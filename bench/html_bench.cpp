@@ -1,9 +1,9 @@
 // What the fetch command does with a page (LoadHtml, GetElementById, Title, InnerText) on
-// 1 MB and 8 MB article pages, beside the bare myhtml parse of the same page's UTF-8 bytes.
+// 1 MB and 8 MB article pages, beside the bare lexbor parse of the same page's UTF-8 bytes.
 // The target is the whole within 1.5 times the bare parse, at the same bytes per second for
 // both sizes.
 #include <benchmark/benchmark.h>
-#include <myhtml/myhtml.h>
+#include <lexbor/html/interfaces/document.h>
 
 #include <string>
 
@@ -20,21 +20,17 @@ const Text& Page(int64_t megabytes) {
   return megabytes == 1 ? small : large;
 }
 
-void BM_BareMyhtmlParse(benchmark::State& state) {
+void BM_BareLexborParse(benchmark::State& state) {
   const std::string utf8 = TextToUtf8(Page(state.range(0)));
   for (auto _ : state) {
-    myhtml_t* parser = myhtml_create();
-    myhtml_init(parser, MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0);
-    myhtml_tree_t* tree = myhtml_tree_create();
-    myhtml_tree_init(tree, parser);
-    myhtml_parse(tree, MyENCODING_UTF_8, utf8.data(), utf8.size());
-    benchmark::DoNotOptimize(myhtml_tree_get_document(tree));
-    myhtml_tree_destroy(tree);
-    myhtml_destroy(parser);
+    lxb_html_document_t* document = lxb_html_document_create();
+    lxb_html_document_parse(document, reinterpret_cast<const lxb_char_t*>(utf8.data()), utf8.size());
+    benchmark::DoNotOptimize(document);
+    lxb_html_document_destroy(document);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * utf8.size());
 }
-BENCHMARK(BM_BareMyhtmlParse)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLexborParse)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_LoadFindAndRender(benchmark::State& state) {
   const Text& page = Page(state.range(0));

@@ -13,9 +13,9 @@
 
 namespace {
 
-myhtml_tree_node_t* FindById(const HtmlTree& tree, std::string_view id) {
-  myhtml_tree_node_t* document = tree.document();
-  for (myhtml_tree_node_t* node = document->child; node != nullptr;
+lxb_dom_node_t* FindById(const HtmlTree& tree, std::string_view id) {
+  lxb_dom_node_t* document = tree.document();
+  for (lxb_dom_node_t* node = document->first_child; node != nullptr;
        node = NextInSubtree(node, document)) {
     if (IsElement(node) && AttributeValueOf(node, "id") == id) return node;
   }

@@ -38,18 +38,18 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 // The descendant elements of `root` for which `wanted` holds, in document order.
 template <typename Predicate>
-std::vector<myhtml_tree_node_t*> CollectElements(myhtml_tree_node_t* root, Predicate wanted) {
-  std::vector<myhtml_tree_node_t*> found;
-  for (myhtml_tree_node_t* node = root->child; node != nullptr; node = NextInSubtree(node, root)) {
+std::vector<lxb_dom_node_t*> CollectElements(lxb_dom_node_t* root, Predicate wanted) {
+  std::vector<lxb_dom_node_t*> found;
+  for (lxb_dom_node_t* node = root->first_child; node != nullptr; node = NextInSubtree(node, root)) {
     if (IsElement(node) && wanted(node)) found.push_back(node);
   }
   return found;
 }
 
-std::string DescendantText(myhtml_tree_node_t* root) {
+std::string DescendantText(lxb_dom_node_t* root) {
   std::string text;
-  for (myhtml_tree_node_t* node = root->child; node != nullptr; node = NextInSubtree(node, root)) {
-    if (node->tag_id == MyHTML_TAG__TEXT) text += CharacterDataOf(node);
+  for (lxb_dom_node_t* node = root->first_child; node != nullptr; node = NextInSubtree(node, root)) {
+    if (node->local_name == LXB_TAG__TEXT) text += CharacterDataOf(node);
   }
   return text;
 }
@@ -93,13 +93,13 @@ bool HtmlDocument::HoldsDocument() const {
 
 bool HtmlDocument::HoldsElementOrDocument() const { return HoldsElement() || HoldsDocument(); }
 
-HtmlElementList HtmlDocument::ListOf(std::vector<myhtml_tree_node*> nodes) const {
+HtmlElementList HtmlDocument::ListOf(std::vector<lxb_dom_node_t*> nodes) const {
   HtmlElementList list;
   list.Attach(std::make_shared<const HtmlNodeSet>(HtmlNodeSet{node_.tree, std::move(nodes)}));
   return list;
 }
 
-HtmlDocument HtmlDocument::Holding(myhtml_tree_node* node) const {
+HtmlDocument HtmlDocument::Holding(lxb_dom_node_t* node) const {
   HtmlDocument result;
   if (node != nullptr) result.Attach(HtmlNode{node_.tree, node});
   return result;
@@ -108,20 +108,20 @@ HtmlDocument HtmlDocument::Holding(myhtml_tree_node* node) const {
 HtmlElementList HtmlDocument::GetElementsByTagName(const Text& tagName) const {
   if (!HoldsElementOrDocument() || tagName.empty()) return HtmlElementList();
   const std::string name = TextToUtf8(tagName);
-  if (name == "*") return ListOf(CollectElements(node_.node, [](myhtml_tree_node_t*) { return true; }));
+  if (name == "*") return ListOf(CollectElements(node_.node, [](lxb_dom_node_t*) { return true; }));
   const std::string lowerName = AsciiLower(name);
-  return ListOf(CollectElements(node_.node, [&](myhtml_tree_node_t* element) {
+  return ListOf(CollectElements(node_.node, [&](lxb_dom_node_t* element) {
     return LocalNameOf(element) ==
-           (element->ns == MyHTML_NAMESPACE_HTML ? std::string_view(lowerName) : name);
+           (element->ns == LXB_NS_HTML ? std::string_view(lowerName) : name);
   }));
 }
 
 HtmlElementList HtmlDocument::GetElementsByName(const Text& name) const {
   if (!HoldsDocument()) return HtmlElementList();
   const std::string wanted = TextToUtf8(name);
-  return ListOf(CollectElements(node_.node, [&](myhtml_tree_node_t* element) {
-    myhtml_tree_attr_t* attribute = FindAttribute(element, "name");
-    return element->ns == MyHTML_NAMESPACE_HTML && attribute != nullptr &&
+  return ListOf(CollectElements(node_.node, [&](lxb_dom_node_t* element) {
+    lxb_dom_attr_t* attribute = FindAttribute(element, "name");
+    return element->ns == LXB_NS_HTML && attribute != nullptr &&
            AttributeValue(attribute) == wanted;
   }));
 }
@@ -132,9 +132,9 @@ HtmlElementList HtmlDocument::GetElementsByClassName(const Text& classNames) con
   const std::vector<std::string_view> wanted = SplitOnAsciiWhitespace(names);
   if (wanted.empty()) return HtmlElementList();
   // Pages in quirks mode match class names without regard to ASCII case, as browsers do.
-  const bool ignoreCase = node_.node->tree->compat_mode == MyHTML_TREE_COMPAT_MODE_QUIRKS;
-  return ListOf(CollectElements(node_.node, [&](myhtml_tree_node_t* element) {
-    myhtml_tree_attr_t* attribute = FindAttribute(element, "class");
+  const bool ignoreCase = node_.tree->quirks();
+  return ListOf(CollectElements(node_.node, [&](lxb_dom_node_t* element) {
+    lxb_dom_attr_t* attribute = FindAttribute(element, "class");
     if (attribute == nullptr) return false;
     const std::vector<std::string_view> present = SplitOnAsciiWhitespace(AttributeValue(attribute));
     return std::all_of(wanted.begin(), wanted.end(), [&](std::string_view name) {
@@ -147,8 +147,8 @@ HtmlElementList HtmlDocument::GetElementsByClassName(const Text& classNames) con
 
 HtmlElementList HtmlDocument::ChildNodes() const {
   if (IsEmpty()) return HtmlElementList();
-  std::vector<myhtml_tree_node_t*> children;
-  for (myhtml_tree_node_t* child = node_.node->child; child != nullptr; child = child->next) {
+  std::vector<lxb_dom_node_t*> children;
+  for (lxb_dom_node_t* child = node_.node->first_child; child != nullptr; child = child->next) {
     children.push_back(child);
   }
   return ListOf(std::move(children));
@@ -156,12 +156,12 @@ HtmlElementList HtmlDocument::ChildNodes() const {
 
 HtmlElementList HtmlDocument::All() const {
   if (!HoldsElementOrDocument()) return HtmlElementList();
-  return ListOf(CollectElements(node_.node, [](myhtml_tree_node_t*) { return true; }));
+  return ListOf(CollectElements(node_.node, [](lxb_dom_node_t*) { return true; }));
 }
 
 HtmlElementList HtmlDocument::QuerySelectorAll(const Text& selector) const {
   if (!HoldsElementOrDocument()) return HtmlElementList();
-  std::vector<myhtml_tree_node_t*> found;
+  std::vector<lxb_dom_node_t*> found;
   if (!SelectNodes(node_.node, TextToUtf8(selector), /*firstOnly=*/false, found)) {
     return HtmlElementList();
   }
@@ -175,7 +175,7 @@ HtmlElementList HtmlDocument::QuerySelectorAllInOuterHtml(const Text& selector) 
       "</body></html>";
   std::shared_ptr<const HtmlTree> copy = HtmlTree::Parse(markup);
   if (copy == nullptr) return HtmlElementList();
-  std::vector<myhtml_tree_node_t*> found;
+  std::vector<lxb_dom_node_t*> found;
   if (!SelectNodes(copy->document(), TextToUtf8(selector), /*firstOnly=*/false, found)) {
     return HtmlElementList();
   }
@@ -186,7 +186,7 @@ HtmlElementList HtmlDocument::QuerySelectorAllInOuterHtml(const Text& selector) 
 
 HtmlDocument HtmlDocument::QuerySelector(const Text& selector) const {
   if (!HoldsElementOrDocument()) return HtmlDocument();
-  std::vector<myhtml_tree_node_t*> found;
+  std::vector<lxb_dom_node_t*> found;
   SelectNodes(node_.node, TextToUtf8(selector), /*firstOnly=*/true, found);
   return Holding(found.empty() ? nullptr : found.front());
 }
@@ -194,10 +194,10 @@ HtmlDocument HtmlDocument::QuerySelector(const Text& selector) const {
 HtmlDocument HtmlDocument::GetElementById(const Text& id) const {
   if (!HoldsDocument() || id.empty()) return HtmlDocument();
   const std::string wanted = TextToUtf8(id);
-  myhtml_tree_node_t* const root = node_.node;
-  for (myhtml_tree_node_t* node = root->child; node != nullptr; node = NextInSubtree(node, root)) {
+  lxb_dom_node_t* const root = node_.node;
+  for (lxb_dom_node_t* node = root->first_child; node != nullptr; node = NextInSubtree(node, root)) {
     if (!IsElement(node)) continue;
-    myhtml_tree_attr_t* attribute = FindAttribute(node, "id");
+    lxb_dom_attr_t* attribute = FindAttribute(node, "id");
     if (attribute != nullptr && AttributeValue(attribute) == wanted) return Holding(node);
   }
   return HtmlDocument();
@@ -210,10 +210,10 @@ HtmlDocument HtmlDocument::ParentNode() const {
 
 HtmlDocument HtmlDocument::Body() const {
   if (!HoldsDocument()) return HtmlDocument();
-  for (myhtml_tree_node_t* top = node_.node->child; top != nullptr; top = top->next) {
-    if (!IsHtmlTag(top, MyHTML_TAG_HTML)) continue;
-    for (myhtml_tree_node_t* child = top->child; child != nullptr; child = child->next) {
-      if (IsHtmlTag(child, MyHTML_TAG_BODY) || IsHtmlTag(child, MyHTML_TAG_FRAMESET)) {
+  for (lxb_dom_node_t* top = node_.node->first_child; top != nullptr; top = top->next) {
+    if (!IsHtmlTag(top, LXB_TAG_HTML)) continue;
+    for (lxb_dom_node_t* child = top->first_child; child != nullptr; child = child->next) {
+      if (IsHtmlTag(child, LXB_TAG_BODY) || IsHtmlTag(child, LXB_TAG_FRAMESET)) {
         return Holding(child);
       }
     }
@@ -228,10 +228,10 @@ bool HtmlDocument::HasAttribute(const Text& name) const {
 }
 
 bool HtmlDocument::HasAttributes() const {
-  return HoldsElement() && myhtml_node_attribute_first(node_.node) != nullptr;
+  return HoldsElement() && FirstAttribute(node_.node) != nullptr;
 }
 
-bool HtmlDocument::HasChildNodes() const { return !IsEmpty() && node_.node->child != nullptr; }
+bool HtmlDocument::HasChildNodes() const { return !IsEmpty() && node_.node->first_child != nullptr; }
 
 int HtmlDocument::NodeType() const { return IsEmpty() ? 0 : NodeTypeOf(node_.node); }
 
@@ -243,7 +243,7 @@ Text HtmlDocument::GetAttribute(const Text& name) const {
 Text HtmlDocument::TagName() const {
   if (!HoldsElement()) return Text();
   std::string name(LocalNameOf(node_.node));
-  if (node_.node->ns == MyHTML_NAMESPACE_HTML) {
+  if (node_.node->ns == LXB_NS_HTML) {
     for (char& c : name) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
@@ -254,12 +254,12 @@ Text HtmlDocument::TagName() const {
 Text HtmlDocument::Title() const {
   if (HoldsElement()) return FromUtf8(AttributeValueOf(node_.node, "title"));
   if (!HoldsDocument()) return Text();
-  myhtml_tree_node_t* const root = node_.node;
-  for (myhtml_tree_node_t* node = root->child; node != nullptr; node = NextInSubtree(node, root)) {
-    if (!IsHtmlTag(node, MyHTML_TAG_TITLE)) continue;
+  lxb_dom_node_t* const root = node_.node;
+  for (lxb_dom_node_t* node = root->first_child; node != nullptr; node = NextInSubtree(node, root)) {
+    if (!IsHtmlTag(node, LXB_TAG_TITLE)) continue;
     std::string text;
-    for (myhtml_tree_node_t* child = node->child; child != nullptr; child = child->next) {
-      if (child->tag_id == MyHTML_TAG__TEXT) text += CharacterDataOf(child);
+    for (lxb_dom_node_t* child = node->first_child; child != nullptr; child = child->next) {
+      if (child->local_name == LXB_TAG__TEXT) text += CharacterDataOf(child);
     }
     return FromUtf8(StripAndCollapse(text));
   }
@@ -276,9 +276,9 @@ Text HtmlDocument::ClassName() const {
 
 Text HtmlDocument::Href() const {
   if (!HoldsElement()) return Text();
-  const myhtml_tree_node_t* node = node_.node;
-  if (!IsHtmlTag(node, MyHTML_TAG_A) && !IsHtmlTag(node, MyHTML_TAG_AREA) &&
-      !IsHtmlTag(node, MyHTML_TAG_LINK) && !IsHtmlTag(node, MyHTML_TAG_BASE)) {
+  const lxb_dom_node_t* node = node_.node;
+  if (!IsHtmlTag(node, LXB_TAG_A) && !IsHtmlTag(node, LXB_TAG_AREA) &&
+      !IsHtmlTag(node, LXB_TAG_LINK) && !IsHtmlTag(node, LXB_TAG_BASE)) {
     return Text();
   }
   return FromUtf8(AttributeValueOf(node, "href"));

@@ -100,8 +100,8 @@ class HtmlDocument {
   bool HoldsElement() const;
   bool HoldsDocument() const;
   bool HoldsElementOrDocument() const;
-  HtmlElementList ListOf(std::vector<myhtml_tree_node*> nodes) const;
-  HtmlDocument Holding(myhtml_tree_node* node) const;
+  HtmlElementList ListOf(std::vector<lxb_dom_node_t*> nodes) const;
+  HtmlDocument Holding(lxb_dom_node_t* node) const;
 
   HtmlNode node_;
 };

@@ -4,27 +4,27 @@
 
 namespace {
 
-bool IsVoidElement(const myhtml_tree_node_t* node) {
-  if (node->ns != MyHTML_NAMESPACE_HTML) return false;
-  switch (node->tag_id) {
-    case MyHTML_TAG_AREA:
-    case MyHTML_TAG_BASE:
-    case MyHTML_TAG_BASEFONT:
-    case MyHTML_TAG_BGSOUND:
-    case MyHTML_TAG_BR:
-    case MyHTML_TAG_COL:
-    case MyHTML_TAG_EMBED:
-    case MyHTML_TAG_FRAME:
-    case MyHTML_TAG_HR:
-    case MyHTML_TAG_IMG:
-    case MyHTML_TAG_INPUT:
-    case MyHTML_TAG_KEYGEN:
-    case MyHTML_TAG_LINK:
-    case MyHTML_TAG_META:
-    case MyHTML_TAG_PARAM:
-    case MyHTML_TAG_SOURCE:
-    case MyHTML_TAG_TRACK:
-    case MyHTML_TAG_WBR:
+bool IsVoidElement(const lxb_dom_node_t* node) {
+  if (node->ns != LXB_NS_HTML) return false;
+  switch (node->local_name) {
+    case LXB_TAG_AREA:
+    case LXB_TAG_BASE:
+    case LXB_TAG_BASEFONT:
+    case LXB_TAG_BGSOUND:
+    case LXB_TAG_BR:
+    case LXB_TAG_COL:
+    case LXB_TAG_EMBED:
+    case LXB_TAG_FRAME:
+    case LXB_TAG_HR:
+    case LXB_TAG_IMG:
+    case LXB_TAG_INPUT:
+    case LXB_TAG_KEYGEN:
+    case LXB_TAG_LINK:
+    case LXB_TAG_META:
+    case LXB_TAG_PARAM:
+    case LXB_TAG_SOURCE:
+    case LXB_TAG_TRACK:
+    case LXB_TAG_WBR:
       return true;
     default:
       return false;
@@ -32,16 +32,16 @@ bool IsVoidElement(const myhtml_tree_node_t* node) {
 }
 
 // Text in these elements is written as it is; the parser reads it back unescaped.
-bool HoldsRawText(const myhtml_tree_node_t* parent) {
-  if (parent == nullptr || parent->ns != MyHTML_NAMESPACE_HTML || !IsElement(parent)) return false;
-  switch (parent->tag_id) {
-    case MyHTML_TAG_STYLE:
-    case MyHTML_TAG_SCRIPT:
-    case MyHTML_TAG_XMP:
-    case MyHTML_TAG_IFRAME:
-    case MyHTML_TAG_NOEMBED:
-    case MyHTML_TAG_NOFRAMES:
-    case MyHTML_TAG_PLAINTEXT:
+bool HoldsRawText(const lxb_dom_node_t* parent) {
+  if (parent == nullptr || parent->ns != LXB_NS_HTML || !IsElement(parent)) return false;
+  switch (parent->local_name) {
+    case LXB_TAG_STYLE:
+    case LXB_TAG_SCRIPT:
+    case LXB_TAG_XMP:
+    case LXB_TAG_IFRAME:
+    case LXB_TAG_NOEMBED:
+    case LXB_TAG_NOFRAMES:
+    case LXB_TAG_PLAINTEXT:
       return true;
     default:
       return false;
@@ -72,16 +72,25 @@ void AppendEscaped(std::string& out, std::string_view text, bool inAttribute) {
   }
 }
 
-void AppendAttributeName(std::string& out, myhtml_tree_attr_t* attribute) {
-  const std::string_view name = AttributeName(attribute);
-  switch (myhtml_attribute_namespace(attribute)) {
-    case MyHTML_NAMESPACE_XML:
+void AppendAttributeName(std::string& out, lxb_dom_attr_t* attribute) {
+  // Namespaced attributes of foreign elements are written with the standard's prefix before
+  // their local name, whatever prefix the page used.
+  size_t length = 0;
+  const lxb_char_t* local = lxb_dom_attr_local_name(attribute, &length);
+  const std::string_view localName =
+      local == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(local), length);
+  std::string_view name = AttributeName(attribute);
+  switch (attribute->node.ns) {
+    case LXB_NS_XML:
       out += "xml:";
+      name = localName;
       break;
-    case MyHTML_NAMESPACE_XLINK:
+    case LXB_NS_XLINK:
       out += "xlink:";
+      name = localName;
       break;
-    case MyHTML_NAMESPACE_XMLNS:
+    case LXB_NS_XMLNS:
+      name = localName;
       if (name != "xmlns") out += "xmlns:";
       break;
     default:
@@ -90,11 +99,11 @@ void AppendAttributeName(std::string& out, myhtml_tree_attr_t* attribute) {
   out += name;
 }
 
-void AppendStartTag(std::string& out, myhtml_tree_node_t* element) {
+void AppendStartTag(std::string& out, lxb_dom_node_t* element) {
   out += '<';
   out += LocalNameOf(element);
-  for (myhtml_tree_attr_t* attribute = myhtml_node_attribute_first(element); attribute != nullptr;
-       attribute = myhtml_attribute_next(attribute)) {
+  for (lxb_dom_attr_t* attribute = FirstAttribute(element); attribute != nullptr;
+       attribute = attribute->next) {
     out += ' ';
     AppendAttributeName(out, attribute);
     out += "=\"";
@@ -105,7 +114,7 @@ void AppendStartTag(std::string& out, myhtml_tree_node_t* element) {
 }
 
 // Writes what comes before a node's children; true when its children and end tag follow.
-bool AppendOpening(std::string& out, myhtml_tree_node_t* node) {
+bool AppendOpening(std::string& out, lxb_dom_node_t* node) {
   switch (NodeTypeOf(node)) {
     case kElementNode:
       AppendStartTag(out, node);
@@ -127,7 +136,7 @@ bool AppendOpening(std::string& out, myhtml_tree_node_t* node) {
   }
 }
 
-void AppendEndTag(std::string& out, myhtml_tree_node_t* element) {
+void AppendEndTag(std::string& out, lxb_dom_node_t* element) {
   out += "</";
   out += LocalNameOf(element);
   out += '>';
@@ -135,12 +144,12 @@ void AppendEndTag(std::string& out, myhtml_tree_node_t* element) {
 
 // Serialises the nodes from `first` along its siblings, with all their descendants, stopping
 // when the walk climbs back to `stop` (the parent of `first`, or null for a lone node).
-void AppendNodes(std::string& out, myhtml_tree_node_t* first, bool siblingsToo) {
-  myhtml_tree_node_t* const stop = first->parent;
-  myhtml_tree_node_t* node = first;
+void AppendNodes(std::string& out, lxb_dom_node_t* first, bool siblingsToo) {
+  lxb_dom_node_t* const stop = first->parent;
+  lxb_dom_node_t* node = first;
   while (node != nullptr) {
-    if (AppendOpening(out, node) && node->child != nullptr) {
-      node = node->child;
+    if (AppendOpening(out, node) && node->first_child != nullptr) {
+      node = node->first_child;
       continue;
     }
     if (IsElement(node) && !IsVoidElement(node)) AppendEndTag(out, node);
@@ -161,13 +170,13 @@ void AppendNodes(std::string& out, myhtml_tree_node_t* first, bool siblingsToo) 
 
 }  // namespace
 
-std::string SerializeChildren(myhtml_tree_node_t* node) {
+std::string SerializeChildren(lxb_dom_node_t* node) {
   std::string out;
-  if (node->child != nullptr) AppendNodes(out, node->child, /*siblingsToo=*/true);
+  if (node->first_child != nullptr) AppendNodes(out, node->first_child, /*siblingsToo=*/true);
   return out;
 }
 
-std::string SerializeNode(myhtml_tree_node_t* node) {
+std::string SerializeNode(lxb_dom_node_t* node) {
   std::string out;
   AppendNodes(out, node, /*siblingsToo=*/false);
   return out;

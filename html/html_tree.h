@@ -100,8 +100,10 @@ class HtmlTreeBuilder {
   // Bytes fed so far.
   size_t bytesFed() const;
 
- private:
+ // The parser's state; public only for the engine's callbacks in html_tree.cpp.
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
 

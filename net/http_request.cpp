@@ -78,6 +78,9 @@ struct Transfer {
   CURL* handle = nullptr;
   std::string header;
   std::string body;
+  long long bodySize = 0;  // bytes of the current response's body, kept or handed on
+  // Where the body goes as it arrives instead of `body`, when the caller asked for that.
+  const std::function<void(std::string_view, std::string_view, bool)>* bodySink = nullptr;
   long statusCode = 0;
   bool headersComplete = false;  // the final response's header block has fully arrived
   bool requestIssued = false;    // a connection stood and the request was about to be sent
@@ -96,6 +99,7 @@ struct Transfer {
 void StartResponse(Transfer& transfer) {
   transfer.header.clear();
   transfer.body.clear();
+  transfer.bodySize = 0;
   transfer.statusCode = 0;
   transfer.headersComplete = false;
 }
@@ -142,7 +146,7 @@ size_t OnHeaderLine(char* buffer, size_t size, size_t count, void* userData) noe
 // The bytes the body may still grow by: the absolute bound, and for a compressed body a
 // multiple of what has arrived on the wire so far. Sets `why` to the bound that is closer.
 size_t BodyRoom(const Transfer& transfer, BodyCut& why) {
-  const long long size = static_cast<long long>(transfer.body.size());
+  const long long size = transfer.bodySize;
   long long room = transfer.maxBodyBytes - size;
   why = BodyCut::kSizeBound;
   curl_off_t sent = 0;
@@ -162,6 +166,19 @@ size_t OnBodyData(char* buffer, size_t size, size_t count, void* userData) noexc
   const size_t length = size * count;
   transfer.lastActivity = Clock::now();
   try {
+    if (transfer.bodySink != nullptr) {
+      const bool first = transfer.bodySize == 0;
+      BodyCut why = BodyCut::kNone;
+      const size_t room = BodyRoom(transfer, why);
+      const size_t taken = std::min(length, room);
+      transfer.bodySize += static_cast<long long>(taken);
+      if (taken > 0 || first) (*transfer.bodySink)(transfer.header, std::string_view(buffer, taken), first);
+      if (taken < length) {
+        transfer.stop = why;
+        return 0;  // past a bound: libcurl stops with a write error
+      }
+      return length;
+    }
     if (transfer.body.empty()) {
       curl_off_t expected = -1;
       if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) ==
@@ -175,10 +192,12 @@ size_t OnBodyData(char* buffer, size_t size, size_t count, void* userData) noexc
     const size_t room = BodyRoom(transfer, why);
     if (length > room) {
       transfer.body.append(buffer, room);
+      transfer.bodySize += static_cast<long long>(room);
       transfer.stop = why;
       return 0;  // past a bound: libcurl stops with a write error
     }
     transfer.body.append(buffer, length);
+    transfer.bodySize += static_cast<long long>(length);
   } catch (...) {
     return 0;
   }
@@ -527,6 +546,7 @@ void Call::Run(HttpOutcome& outcome, int& stagesPassed, bool& earlyExit) {
   transfer_.totalLimit = std::chrono::seconds(seconds) * std::max(1, limits.deadlineTimeouts);
   transfer_.maxBodyBytes =
       std::max(0LL, std::min({limits.maxBodyBytes, settings_.maxBodyBytes, kMaxResponseBodyBytes}));
+  if (settings_.bodySink) transfer_.bodySink = &settings_.bodySink;
   ++stagesPassed;
 
   transportUrl_ = url.TransportUrl();

@@ -77,6 +77,13 @@ struct HttpRequestSettings {
   bool collectCookieJar = false;
   // The body bound; the lower of this and the transfer limits' bound holds.
   long long maxBodyBytes = kMaxResponseBodyBytes;
+  // When set, receives the response body as it arrives (content encoding undone, within the
+  // body bounds) instead of HttpOutcome::body, which then stays empty: called on the
+  // requesting thread from inside the transfer with the response's raw header block (status
+  // line first, lines as received) and the next bytes. `restart` is true on the first call of
+  // each response: anything received before belonged to a response that was not the last (a
+  // retry of the transport's), so the receiver starts over. Must not throw.
+  std::function<void(std::string_view headerBlock, std::string_view bytes, bool restart)> bodySink;
 };
 
 struct HttpOutcome {

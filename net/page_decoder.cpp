@@ -153,6 +153,14 @@ DecodedPage DecodePageToUtf8(std::string_view body, std::string_view responseHea
   return {DecodeToUtf8(charset.encoding, WithoutBom(body, charset)), charset.name};
 }
 
+PageEncoding ChoosePageEncoding(std::string_view head, std::string_view responseHeaders) {
+  RegexEngine engine;
+  const Choice choice =
+      ChooseCharset(head.substr(0, kCharsetHeadBytes), responseHeaders, engine);
+  const Charset& charset = choice.charset != nullptr ? *choice.charset : GbkCharset();
+  return {charset.name, charset.encoding};
+}
+
 DecodedPage DecodeOwnedPageToUtf8(std::string&& body, std::string_view responseHeaders) {
   RegexEngine engine;
   const Choice choice = ChooseCharset(body, responseHeaders, engine);

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/encoding.h"
 #include "base/text.h"
 
 class RegexEngine;
@@ -50,6 +51,15 @@ struct DecodedPage {
 
 // The page text of `body` in UTF-8.
 DecodedPage DecodePageToUtf8(std::string_view body, std::string_view responseHeaders);
+
+// The canonical name of the charset and the decoder DecodePageToUtf8 reads a body in, chosen
+// from its first kCharsetHeadBytes bytes (all of it when shorter) and the header block: the
+// rest of the body does not change the choice.
+struct PageEncoding {
+  const char* charset;
+  Encoding encoding;
+};
+PageEncoding ChoosePageEncoding(std::string_view head, std::string_view responseHeaders);
 
 // DecodePageToUtf8, taking the body over: a well-formed UTF-8 page keeps its buffer (no copy), any
 // other leaves `body` empty once decoded, so the raw bytes never outlive the decoding.

@@ -1,8 +1,5 @@
 #include "html/render/html_inner_text.h"
 
-#include <mycore/incoming.h>
-#include <myhtml/token.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -161,7 +158,7 @@ class RenderedTextBuilder {
 
 // One element whose children are being walked.
 struct Frame {
-  myhtml_tree_node_t* element;
+  lxb_dom_node_t* element;
   ComputedStyle style;
   uint32_t table;                // index of the frame of the nearest table box (the root's if none)
   bool tabPending = false;       // a shown cell ended here: the next cell begins with a tab
@@ -186,7 +183,7 @@ bool IsTablePart(CssDisplay display) {
 }
 
 // Whether the parent lets `element` have a box at all (a <select> shows only its options...).
-bool AdmittedBy(Frame& parent, const myhtml_tree_node_t* element) {
+bool AdmittedBy(Frame& parent, const lxb_dom_node_t* element) {
   switch (parent.style.children) {
     case ChildBoxes::kAll:
     case ChildBoxes::kElementsOnly:
@@ -194,11 +191,11 @@ bool AdmittedBy(Frame& parent, const myhtml_tree_node_t* element) {
     case ChildBoxes::kNone:
       return false;
     case ChildBoxes::kOptionsAndGroups:
-      return IsHtmlTag(element, MyHTML_TAG_OPTION) || IsHtmlTag(element, MyHTML_TAG_OPTGROUP);
+      return IsHtmlTag(element, LXB_TAG_OPTION) || IsHtmlTag(element, LXB_TAG_OPTGROUP);
     case ChildBoxes::kOptions:
-      return IsHtmlTag(element, MyHTML_TAG_OPTION);
+      return IsHtmlTag(element, LXB_TAG_OPTION);
     case ChildBoxes::kFirstSummary:
-      if (parent.summarySeen || !IsHtmlTag(element, MyHTML_TAG_SUMMARY)) return false;
+      if (parent.summarySeen || !IsHtmlTag(element, LXB_TAG_SUMMARY)) return false;
       parent.summarySeen = true;
       return true;
   }
@@ -211,10 +208,10 @@ class RenderedTextWalk {
   RenderedTextWalk(const PageStyles* styles, std::string_view lineBreak)
       : styles_(styles), builder_(lineBreak) {}
 
-  std::string Run(myhtml_tree_node_t* root, const ComputedStyle& rootStyle) {
+  std::string Run(lxb_dom_node_t* root, const ComputedStyle& rootStyle) {
     builder_.Reserve(ReservedSize(root));
     open_.push_back({root, rootStyle, 0});
-    myhtml_tree_node_t* node = root->child;
+    lxb_dom_node_t* node = root->first_child;
     while (node != nullptr) {
       const int type = NodeTypeOf(node);
       if (type == kTextNode) {
@@ -223,8 +220,8 @@ class RenderedTextWalk {
         const ComputedStyle style = ComputeStyle(node, open_.back().style, styles_);
         if (style.rendered()) {
           Open(node, style);
-          if (node->child != nullptr && style.children != ChildBoxes::kNone) {
-            node = node->child;
+          if (node->first_child != nullptr && style.children != ChildBoxes::kNone) {
+            node = node->first_child;
             continue;
           }
           Close();
@@ -236,32 +233,19 @@ class RenderedTextWalk {
   }
 
  private:
-  // The element's stretch of the page's source bounds its text but for line breaks: one
-  // allocation instead of a string grown piece by piece. Nodes the parser moved (foster
-  // parenting, misnested formatting) can make the stretch look shorter; growth covers that.
-  static size_t ReservedSize(myhtml_tree_node_t* root) {
-    const myhtml_tree_t* tree = root->tree;
-    const size_t pageSize = tree != nullptr && tree->incoming_buf != nullptr
-                                ? tree->incoming_buf->offset + tree->incoming_buf->size
-                                : 0;
-    const size_t begin = root->token != nullptr ? root->token->element_begin : 0;
-    size_t end = pageSize;
-    myhtml_tree_node_t* after = NextSkippingChildren(root, nullptr);
-    // Elements the parser implied have no token; the next ones with one are close by.
-    for (int step = 0; after != nullptr && step < 64;
-         ++step, after = NextInSubtree(after, nullptr)) {
-      if (after->token != nullptr) {
-        end = after->token->element_begin;
-        break;
-      }
+  // The text of the element's subtree bounds its rendered text but for line breaks and the
+  // letters a transform adds: one quick pass over the nodes sizes one allocation, instead of a
+  // string grown by doubling.
+  static size_t ReservedSize(lxb_dom_node_t* root) {
+    size_t text = 0;
+    for (lxb_dom_node_t* node = root->first_child; node != nullptr; node = NextInSubtree(node, root)) {
+      if (IsText(node)) text += lxb_dom_interface_character_data(node)->data.length;
     }
-    const size_t span =
-        end > begin && end <= pageSize ? end - begin : pageSize - std::min(begin, pageSize);
-    return span + span / 8 + 16;
+    return text + text / 8 + 16;
   }
 
   // Closes the elements whose last child is done; the next node to visit, or null at the end.
-  myhtml_tree_node_t* Advance(myhtml_tree_node_t* node) {
+  lxb_dom_node_t* Advance(lxb_dom_node_t* node) {
     while (node->next == nullptr) {
       if (open_.size() == 1) return nullptr;
       node = open_.back().element;
@@ -270,7 +254,7 @@ class RenderedTextWalk {
     return node->next;
   }
 
-  void AppendTextNode(myhtml_tree_node_t* node) {
+  void AppendTextNode(lxb_dom_node_t* node) {
     const Frame& parent = open_.back();
     if (parent.style.children != ChildBoxes::kAll || !parent.style.visible()) return;
     const std::string_view text = CharacterDataOf(node);
@@ -287,7 +271,7 @@ class RenderedTextWalk {
   }
 
   // What an element adds before its children; pushes its frame.
-  void Open(myhtml_tree_node_t* element, const ComputedStyle& style) {
+  void Open(lxb_dom_node_t* element, const ComputedStyle& style) {
     Frame& parent = open_.back();
     const uint32_t index = static_cast<uint32_t>(open_.size());
     const uint32_t table = style.tableBox() ? index : parent.table;
@@ -301,13 +285,13 @@ class RenderedTextWalk {
       tableFrame.rowBreakPending = false;
     }
     if (style.visible()) {
-      if (IsHtmlTag(element, MyHTML_TAG_P) && style.display != CssDisplay::kContents) {
+      if (IsHtmlTag(element, LXB_TAG_P) && style.display != CssDisplay::kContents) {
         builder_.RequireLineBreaks(2);
       }
       if (style.blockLevel() || style.display == CssDisplay::kTableCaption) {
         builder_.RequireLineBreaks(1);
       }
-      if (IsHtmlTag(element, MyHTML_TAG_BR)) builder_.AppendLineBreak();
+      if (IsHtmlTag(element, LXB_TAG_BR)) builder_.AppendLineBreak();
     }
     if (style.atomicInline()) builder_.OpenAtomicInline();
     open_.push_back({element, style, table});
@@ -326,7 +310,7 @@ class RenderedTextWalk {
       if (style.visible()) open_[open_.back().table].rowBreakPending = true;
     }
     if (style.visible()) {
-      if (IsHtmlTag(done.element, MyHTML_TAG_P) && style.display != CssDisplay::kContents) {
+      if (IsHtmlTag(done.element, LXB_TAG_P) && style.display != CssDisplay::kContents) {
         builder_.RequireLineBreaks(2);
       }
       if (style.blockLevel() || style.display == CssDisplay::kTableCaption) {
@@ -342,10 +326,10 @@ class RenderedTextWalk {
 
 }  // namespace
 
-std::string RenderedText(myhtml_tree_node_t* root, const PageStyles* styles,
+std::string RenderedText(lxb_dom_node_t* root, const PageStyles* styles,
                          std::string_view lineBreak) {
   // The property belongs to HTML elements; SVG and MathML elements have none.
-  if (root == nullptr || !IsElement(root) || root->ns != MyHTML_NAMESPACE_HTML) return {};
+  if (root == nullptr || !IsElement(root) || root->ns != LXB_NS_HTML) return {};
   ComputedStyle rootStyle = ComputeStyleWithAncestors(root, styles);
   // Shown even if it or an ancestor is hidden: pages often hide the article until a script
   // reveals it.

@@ -17,7 +17,7 @@
 // inside it stays hidden. SVG and MathML elements have no rendered text of their own.
 // Iterative: any depth of nesting is safe; the output is allocated once.
 
-#include <myhtml/tree.h>
+#include "html/html_node_access.h"
 
 #include <string>
 #include <string_view>
@@ -27,7 +27,7 @@
 
 // `styles` may be null (user-agent styles only); `lineBreak` is what each line break becomes:
 // "\r\n" (what InnerText gives) or "\n".
-std::string RenderedText(myhtml_tree_node_t* element, const PageStyles* styles,
+std::string RenderedText(lxb_dom_node_t* element, const PageStyles* styles,
                          std::string_view lineBreak = "\r\n");
 // The same with the page styles of the element's tree.
 std::string RenderedText(const HtmlNode& element, std::string_view lineBreak = "\r\n");

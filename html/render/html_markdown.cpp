@@ -59,18 +59,18 @@ class MarkdownWriter {
  public:
   MarkdownWriter(std::string_view baseUrl, const PageStyles* styles) : baseUrl_(baseUrl), styles_(styles) {}
 
-  std::string Write(myhtml_tree_node_t* root) {
+  std::string Write(lxb_dom_node_t* root) {
     // The element asked for is taken as shown even when hidden itself, as its rendered text is:
     // pages often hide the article until a script reveals it.
     ComputedStyle rootStyle = ComputeStyleWithAncestors(root, styles_);
     if (!rootStyle.rendered()) rootStyle.display = CssDisplay::kBlock;
     rootStyle.visibility = CssVisibility::kVisible;
     styleStack_.push_back(rootStyle);
-    myhtml_tree_node_t* node = root->child;
+    lxb_dom_node_t* node = root->first_child;
     while (node != nullptr) {
       const bool descend = Enter(node);
-      if (descend && node->child != nullptr) {
-        node = node->child;
+      if (descend && node->first_child != nullptr) {
+        node = node->first_child;
         continue;
       }
       if (descend) Exit(node);
@@ -335,7 +335,7 @@ class MarkdownWriter {
   }
 
   // Whether the node's children are walked (and Exit called for it).
-  bool Enter(myhtml_tree_node_t* node) {
+  bool Enter(lxb_dom_node_t* node) {
     const int type = NodeTypeOf(node);
     const ComputedStyle& parentStyle = styleStack_.back();
     if (type == kTextNode) {
@@ -353,11 +353,11 @@ class MarkdownWriter {
     return descend;
   }
 
-  bool EnterElement(myhtml_tree_node_t* node, std::string_view name, const ComputedStyle& style) {
+  bool EnterElement(lxb_dom_node_t* node, std::string_view name, const ComputedStyle& style) {
     if (name == "details" && FindAttribute(node, "open") == nullptr) {
       // A closed <details> shows its summary only.
-      for (myhtml_tree_node_t* child = node->child; child != nullptr; child = child->next) {
-        if (IsHtmlTag(child, MyHTML_TAG_SUMMARY)) {
+      for (lxb_dom_node_t* child = node->first_child; child != nullptr; child = child->next) {
+        if (IsHtmlTag(child, LXB_TAG_SUMMARY)) {
           RequestBreak(2);
           Text(std::string(Trim(CharacterDataOfDescendants(child))), CssWhiteSpace::kNormal);
           RequestBreak(2);
@@ -479,7 +479,7 @@ class MarkdownWriter {
     return style.children != ChildBoxes::kNone;
   }
 
-  void Exit(myhtml_tree_node_t* node) {
+  void Exit(lxb_dom_node_t* node) {
     if (NodeTypeOf(node) != kElementNode) return;
     styleStack_.pop_back();
     const std::string_view name = LocalNameOf(node);
@@ -530,9 +530,9 @@ class MarkdownWriter {
   }
 
   // The text of a subtree (for a closed <details>'s summary).
-  static std::string CharacterDataOfDescendants(myhtml_tree_node_t* root) {
+  static std::string CharacterDataOfDescendants(lxb_dom_node_t* root) {
     std::string text;
-    for (myhtml_tree_node_t* node = root->child; node != nullptr; node = NextInSubtree(node, root)) {
+    for (lxb_dom_node_t* node = root->first_child; node != nullptr; node = NextInSubtree(node, root)) {
       if (NodeTypeOf(node) == kTextNode) text += CharacterDataOf(node);
     }
     return text;
@@ -637,7 +637,7 @@ std::string ElementMarkdown(const HtmlNode& element, std::string_view baseUrl) {
 std::string PageMarkdown(std::string_view utf8Page, std::string_view selector, std::string_view baseUrl) {
   const std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(utf8Page);
   if (tree == nullptr) return {};
-  std::vector<myhtml_tree_node_t*> found;
+  std::vector<lxb_dom_node_t*> found;
   if (!SelectNodes(tree->document(), selector, /*firstOnly=*/true, found) || found.empty()) return {};
   return ElementMarkdown(HtmlNode{tree, found.front()}, baseUrl);
 }

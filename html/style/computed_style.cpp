@@ -29,11 +29,11 @@ struct StyleAttributes {
   std::string_view lang;
 };
 
-StyleAttributes ReadAttributes(const myhtml_tree_node_t* element) {
+StyleAttributes ReadAttributes(const lxb_dom_node_t* element) {
   StyleAttributes result;
-  for (myhtml_tree_attr_t* attribute =
-           myhtml_node_attribute_first(const_cast<myhtml_tree_node_t*>(element));
-       attribute != nullptr; attribute = myhtml_attribute_next(attribute)) {
+  for (lxb_dom_attr_t* attribute =
+           FirstAttribute(element);
+       attribute != nullptr; attribute = attribute->next) {
     const std::string_view name = AttributeName(attribute);
     if (name == "hidden") {
       result.hidden = true;
@@ -57,7 +57,7 @@ StyleAttributes ReadAttributes(const myhtml_tree_node_t* element) {
 
 // SVG draws text only inside its text elements and shows nothing of its resources
 // (<defs>, <stop>, gradients, <style>, <title>...).
-DefaultStyle SvgDefault(const myhtml_tree_node_t* element) {
+DefaultStyle SvgDefault(const lxb_dom_node_t* element) {
   DefaultStyle style;
   const std::string_view name = LocalNameOf(element);
   if (name == "svg" || name == "g" || name == "switch") {
@@ -76,149 +76,149 @@ DefaultStyle SvgDefault(const myhtml_tree_node_t* element) {
   return style;
 }
 
-DefaultStyle HtmlDefault(const myhtml_tree_node_t* element, const StyleAttributes& attributes) {
+DefaultStyle HtmlDefault(const lxb_dom_node_t* element, const StyleAttributes& attributes) {
   DefaultStyle style;
-  switch (element->tag_id) {
-    case MyHTML_TAG_HEAD:
-    case MyHTML_TAG_SCRIPT:
-    case MyHTML_TAG_STYLE:
-    case MyHTML_TAG_TITLE:
-    case MyHTML_TAG_AREA:
-    case MyHTML_TAG_BASE:
-    case MyHTML_TAG_BASEFONT:
-    case MyHTML_TAG_DATALIST:
-    case MyHTML_TAG_LINK:
-    case MyHTML_TAG_META:
-    case MyHTML_TAG_NOEMBED:
-    case MyHTML_TAG_NOFRAMES:
-    case MyHTML_TAG_PARAM:
-    case MyHTML_TAG_RP:
-    case MyHTML_TAG_SOURCE:
-    case MyHTML_TAG_TRACK:
+  switch (element->local_name) {
+    case LXB_TAG_HEAD:
+    case LXB_TAG_SCRIPT:
+    case LXB_TAG_STYLE:
+    case LXB_TAG_TITLE:
+    case LXB_TAG_AREA:
+    case LXB_TAG_BASE:
+    case LXB_TAG_BASEFONT:
+    case LXB_TAG_DATALIST:
+    case LXB_TAG_LINK:
+    case LXB_TAG_META:
+    case LXB_TAG_NOEMBED:
+    case LXB_TAG_NOFRAMES:
+    case LXB_TAG_PARAM:
+    case LXB_TAG_RP:
+    case LXB_TAG_SOURCE:
+    case LXB_TAG_TRACK:
       style.display = CssDisplay::kNone;
       break;
-    case MyHTML_TAG_TEMPLATE:
+    case LXB_TAG_TEMPLATE:
       // Its contents belong to another document, whatever its display.
       style.display = CssDisplay::kNone;
       style.children = ChildBoxes::kNone;
       break;
-    case MyHTML_TAG_NOSCRIPT:
+    case LXB_TAG_NOSCRIPT:
       // Browsers run scripts, so they never show it; its content is left out here too.
       style.display = CssDisplay::kNone;
       style.displayFixed = true;
       break;
-    case MyHTML_TAG_DIALOG:
+    case LXB_TAG_DIALOG:
       style.display = attributes.open ? CssDisplay::kBlock : CssDisplay::kNone;
       break;
-    case MyHTML_TAG_PRE:
-    case MyHTML_TAG_LISTING:
-    case MyHTML_TAG_XMP:
-    case MyHTML_TAG_PLAINTEXT:
+    case LXB_TAG_PRE:
+    case LXB_TAG_LISTING:
+    case LXB_TAG_XMP:
+    case LXB_TAG_PLAINTEXT:
       style.display = CssDisplay::kBlock;
-      style.whiteSpace = element->tag_id == MyHTML_TAG_PRE && attributes.wrap
+      style.whiteSpace = element->local_name == LXB_TAG_PRE && attributes.wrap
                              ? CssWhiteSpace::kPreWrap
                              : CssWhiteSpace::kPre;
       break;
-    case MyHTML_TAG_HTML:
-    case MyHTML_TAG_BODY:
-    case MyHTML_TAG_ADDRESS:
-    case MyHTML_TAG_BLOCKQUOTE:
-    case MyHTML_TAG_CENTER:
-    case MyHTML_TAG_DIV:
-    case MyHTML_TAG_FIGURE:
-    case MyHTML_TAG_FIGCAPTION:
-    case MyHTML_TAG_FOOTER:
-    case MyHTML_TAG_FORM:
-    case MyHTML_TAG_HEADER:
-    case MyHTML_TAG_HR:
-    case MyHTML_TAG_LEGEND:
-    case MyHTML_TAG_MAIN:
-    case MyHTML_TAG_SUMMARY:
-    case MyHTML_TAG_ARTICLE:
-    case MyHTML_TAG_ASIDE:
-    case MyHTML_TAG_H1:
-    case MyHTML_TAG_H2:
-    case MyHTML_TAG_H3:
-    case MyHTML_TAG_H4:
-    case MyHTML_TAG_H5:
-    case MyHTML_TAG_H6:
-    case MyHTML_TAG_HGROUP:
-    case MyHTML_TAG_NAV:
-    case MyHTML_TAG_SECTION:
-    case MyHTML_TAG_DIR:
-    case MyHTML_TAG_DD:
-    case MyHTML_TAG_DL:
-    case MyHTML_TAG_DT:
-    case MyHTML_TAG_MENU:
-    case MyHTML_TAG_OL:
-    case MyHTML_TAG_UL:
-    case MyHTML_TAG_FIELDSET:
-    case MyHTML_TAG_OPTION:
-    case MyHTML_TAG_FRAMESET:
-    case MyHTML_TAG_FRAME:
-    case MyHTML_TAG_P:
+    case LXB_TAG_HTML:
+    case LXB_TAG_BODY:
+    case LXB_TAG_ADDRESS:
+    case LXB_TAG_BLOCKQUOTE:
+    case LXB_TAG_CENTER:
+    case LXB_TAG_DIV:
+    case LXB_TAG_FIGURE:
+    case LXB_TAG_FIGCAPTION:
+    case LXB_TAG_FOOTER:
+    case LXB_TAG_FORM:
+    case LXB_TAG_HEADER:
+    case LXB_TAG_HR:
+    case LXB_TAG_LEGEND:
+    case LXB_TAG_MAIN:
+    case LXB_TAG_SUMMARY:
+    case LXB_TAG_ARTICLE:
+    case LXB_TAG_ASIDE:
+    case LXB_TAG_H1:
+    case LXB_TAG_H2:
+    case LXB_TAG_H3:
+    case LXB_TAG_H4:
+    case LXB_TAG_H5:
+    case LXB_TAG_H6:
+    case LXB_TAG_HGROUP:
+    case LXB_TAG_NAV:
+    case LXB_TAG_SECTION:
+    case LXB_TAG_DIR:
+    case LXB_TAG_DD:
+    case LXB_TAG_DL:
+    case LXB_TAG_DT:
+    case LXB_TAG_MENU:
+    case LXB_TAG_OL:
+    case LXB_TAG_UL:
+    case LXB_TAG_FIELDSET:
+    case LXB_TAG_OPTION:
+    case LXB_TAG_FRAMESET:
+    case LXB_TAG_FRAME:
+    case LXB_TAG_P:
       style.display = CssDisplay::kBlock;
       break;
-    case MyHTML_TAG_DETAILS:
+    case LXB_TAG_DETAILS:
       style.display = CssDisplay::kBlock;
       if (!attributes.open) style.children = ChildBoxes::kFirstSummary;
       break;
-    case MyHTML_TAG_LI:
+    case LXB_TAG_LI:
       style.display = CssDisplay::kListItem;
       break;
-    case MyHTML_TAG_OPTGROUP:
+    case LXB_TAG_OPTGROUP:
       // Its label is drawn from an attribute; text inside it is never shown.
       style.display = CssDisplay::kBlock;
       style.children = ChildBoxes::kOptions;
       break;
-    case MyHTML_TAG_SELECT:
+    case LXB_TAG_SELECT:
       style.children = ChildBoxes::kOptionsAndGroups;
       break;
-    case MyHTML_TAG_TABLE:
+    case LXB_TAG_TABLE:
       style.display = CssDisplay::kTable;
       break;
-    case MyHTML_TAG_CAPTION:
+    case LXB_TAG_CAPTION:
       style.display = CssDisplay::kTableCaption;
       break;
-    case MyHTML_TAG_COLGROUP:
+    case LXB_TAG_COLGROUP:
       style.display = CssDisplay::kTableColumnGroup;
       break;
-    case MyHTML_TAG_COL:
+    case LXB_TAG_COL:
       style.display = CssDisplay::kTableColumn;
       break;
-    case MyHTML_TAG_THEAD:
+    case LXB_TAG_THEAD:
       style.display = CssDisplay::kTableHeaderGroup;
       break;
-    case MyHTML_TAG_TBODY:
+    case LXB_TAG_TBODY:
       style.display = CssDisplay::kTableRowGroup;
       break;
-    case MyHTML_TAG_TFOOT:
+    case LXB_TAG_TFOOT:
       style.display = CssDisplay::kTableFooterGroup;
       break;
-    case MyHTML_TAG_TR:
+    case LXB_TAG_TR:
       style.display = CssDisplay::kTableRow;
       break;
-    case MyHTML_TAG_TD:
-    case MyHTML_TAG_TH:
+    case LXB_TAG_TD:
+    case LXB_TAG_TH:
       style.display = CssDisplay::kTableCell;
       if (attributes.nowrap) style.whiteSpace = CssWhiteSpace::kNowrap;
       break;
-    case MyHTML_TAG_NOBR:
+    case LXB_TAG_NOBR:
       style.whiteSpace = CssWhiteSpace::kNowrap;
       break;
-    case MyHTML_TAG_TEXTAREA:
+    case LXB_TAG_TEXTAREA:
       style.display = CssDisplay::kInlineBlock;
       style.whiteSpace = CssWhiteSpace::kPreWrap;
       style.children = ChildBoxes::kNone;
       style.replaced = true;
       break;
-    case MyHTML_TAG_BUTTON:
-    case MyHTML_TAG_METER:
-    case MyHTML_TAG_PROGRESS:
+    case LXB_TAG_BUTTON:
+    case LXB_TAG_METER:
+    case LXB_TAG_PROGRESS:
       style.display = CssDisplay::kInlineBlock;
-      if (element->tag_id != MyHTML_TAG_BUTTON) style.children = ChildBoxes::kNone;
+      if (element->local_name != LXB_TAG_BUTTON) style.children = ChildBoxes::kNone;
       break;
-    case MyHTML_TAG_AUDIO:
+    case LXB_TAG_AUDIO:
       // Without controls an <audio> is never drawn, whatever the page says.
       if (!attributes.controls) {
         style.display = CssDisplay::kNone;
@@ -227,7 +227,7 @@ DefaultStyle HtmlDefault(const myhtml_tree_node_t* element, const StyleAttribute
       style.children = ChildBoxes::kNone;
       style.replaced = true;
       break;
-    case MyHTML_TAG_INPUT:
+    case LXB_TAG_INPUT:
       if (attributes.hiddenInput) {
         style.display = CssDisplay::kNone;
         style.displayFixed = true;
@@ -235,23 +235,23 @@ DefaultStyle HtmlDefault(const myhtml_tree_node_t* element, const StyleAttribute
       style.children = ChildBoxes::kNone;
       style.replaced = true;
       break;
-    case MyHTML_TAG_MARQUEE:
+    case LXB_TAG_MARQUEE:
       style.display = CssDisplay::kInlineBlock;
       break;
-    case MyHTML_TAG_IMG:
-    case MyHTML_TAG_IFRAME:
-    case MyHTML_TAG_VIDEO:
-    case MyHTML_TAG_CANVAS:
-    case MyHTML_TAG_EMBED:
-    case MyHTML_TAG_OBJECT:
-    case MyHTML_TAG_APPLET:
+    case LXB_TAG_IMG:
+    case LXB_TAG_IFRAME:
+    case LXB_TAG_VIDEO:
+    case LXB_TAG_CANVAS:
+    case LXB_TAG_EMBED:
+    case LXB_TAG_OBJECT:
+    case LXB_TAG_APPLET:
       style.children = ChildBoxes::kNone;
       style.replaced = true;
       break;
-    case MyHTML_TAG_RUBY:
+    case LXB_TAG_RUBY:
       style.display = CssDisplay::kRuby;
       break;
-    case MyHTML_TAG_RT:
+    case LXB_TAG_RT:
       style.display = CssDisplay::kRubyText;
       break;
     default:
@@ -342,14 +342,14 @@ bool ComputedStyle::tableBox() const {
 
 ComputedStyle RootParentStyle() { return ComputedStyle{}; }
 
-ComputedStyle ComputeStyle(const myhtml_tree_node_t* element, const ComputedStyle& parent,
+ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& parent,
                            const PageStyles* styles) {
   const StyleAttributes attributes = ReadAttributes(element);
   DefaultStyle defaults;
-  if (element->ns == MyHTML_NAMESPACE_HTML) {
+  if (element->ns == LXB_NS_HTML) {
     defaults = HtmlDefault(element, attributes);
     if (attributes.hidden) defaults.display = CssDisplay::kNone;
-  } else if (element->ns == MyHTML_NAMESPACE_SVG) {
+  } else if (element->ns == LXB_NS_SVG) {
     defaults = SvgDefault(element);
   }
   const CascadedStyle* author = styles != nullptr ? styles->Find(element) : nullptr;
@@ -410,10 +410,10 @@ ComputedStyle ComputeStyle(const myhtml_tree_node_t* element, const ComputedStyl
   return style;
 }
 
-ComputedStyle ComputeStyleWithAncestors(const myhtml_tree_node_t* element,
+ComputedStyle ComputeStyleWithAncestors(const lxb_dom_node_t* element,
                                         const PageStyles* styles) {
-  std::vector<const myhtml_tree_node_t*> chain;
-  for (const myhtml_tree_node_t* node = element; node != nullptr; node = node->parent) {
+  std::vector<const lxb_dom_node_t*> chain;
+  for (const lxb_dom_node_t* node = element; node != nullptr; node = node->parent) {
     if (IsElement(node)) chain.push_back(node);
   }
   ComputedStyle style = RootParentStyle();

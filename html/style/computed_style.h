@@ -12,7 +12,7 @@
 // ComputeStyleWithAncestors(element, styles): the same, computing every ancestor first
 // (iteratively), for a walk that starts in the middle of a tree.
 
-#include <myhtml/tree.h>
+#include "html/html_node_access.h"
 
 #include <cstdint>
 
@@ -57,8 +57,8 @@ struct ComputedStyle {
 // What is inherited above the document element: the initial values.
 ComputedStyle RootParentStyle();
 
-ComputedStyle ComputeStyle(const myhtml_tree_node_t* element, const ComputedStyle& parent,
+ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& parent,
                            const PageStyles* styles);
 
-ComputedStyle ComputeStyleWithAncestors(const myhtml_tree_node_t* element,
+ComputedStyle ComputeStyleWithAncestors(const lxb_dom_node_t* element,
                                         const PageStyles* styles);

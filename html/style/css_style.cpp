@@ -1,9 +1,5 @@
 #include "html/style/css_style.h"
 
-#include <mycss/mycss.h>
-#include <mycss/selectors/init.h>
-#include <mycss/selectors/list.h>
-
 #include <array>
 #include <functional>
 #include <string>
@@ -16,22 +12,15 @@
 #include "html/style/css_selector_match.h"
 #include "html/style/css_syntax.h"
 #include "html/html_node_access.h"
+#include "html/html_tree.h"
 
 namespace {
 
 constexpr size_t kMaxSelectors = 20000;
-constexpr int kMaxSelectorNesting = 8;  // also keeps Modest's recursive list teardown shallow
 // Matching work allowed: a base plus a share per element, so the bound grows with the page
 // (linear) but never with the sheet. Real pages use a small fraction of it.
 constexpr long long kMatchBudgetBase = 4'000'000;
 constexpr long long kMatchBudgetPerElement = 400;
-
-struct MycssDestroy {
-  void operator()(mycss_t* mycss) const { mycss_destroy(mycss, true); }
-};
-struct MycssEntryDestroy {
-  void operator()(mycss_entry_t* entry) const { mycss_entry_destroy(entry, true); }
-};
 
 struct NameHash {
   using is_transparent = void;
@@ -57,10 +46,10 @@ struct StyleAttributes {
   std::string_view id, classes, style;
 };
 
-StyleAttributes ReadStyleAttributes(myhtml_tree_node_t* element) {
+StyleAttributes ReadStyleAttributes(lxb_dom_node_t* element) {
   StyleAttributes found;
-  for (myhtml_tree_attr_t* attribute = myhtml_node_attribute_first(element); attribute != nullptr;
-       attribute = myhtml_attribute_next(attribute)) {
+  for (lxb_dom_attr_t* attribute = FirstAttribute(element); attribute != nullptr;
+       attribute = attribute->next) {
     const std::string_view name = AttributeName(attribute);
     std::string_view* slot = name == "id"      ? &found.id
                              : name == "class" ? &found.classes
@@ -194,21 +183,19 @@ class Cascade {
 
 class StyleBuilder {
  public:
-  using Styled = std::vector<std::pair<const myhtml_tree_node_t*, CascadedStyle>>;
-  StyleBuilder(myhtml_tree_t* tree, Styled& styles)
+  using Styled = std::vector<std::pair<const lxb_dom_node_t*, CascadedStyle>>;
+  StyleBuilder(const HtmlTree& tree, Styled& styles)
       : tree_(tree),
         styles_(styles),
-        quirks_(tree->compat_mode == MyHTML_TREE_COMPAT_MODE_QUIRKS),
+        quirks_(tree.quirks()),
         matcher_(quirks_, kMatchBudgetBase) {}
 
   void Run() {
-    myhtml_tree_node_t* const document = myhtml_tree_get_document(tree_);
+    lxb_dom_node_t* const document = tree_.document();
     if (document == nullptr) return;
     std::vector<std::string> sheets = CollectSheets(document);
     matcher_.Grant(kMatchBudgetPerElement * elementCount_);
-    if (!sheets.empty() && StartParser()) {
-      for (const std::string& sheet : sheets) AddSheet(sheet);
-    }
+    for (const std::string& sheet : sheets) AddSheet(sheet);
     StyleElements(document);
   }
 
@@ -223,24 +210,24 @@ class StyleBuilder {
 
   // The text of each <style> that applies, in document order. Styles in <template> are
   // inert; those in <noscript> are never parsed as markup by a browser running scripts.
-  std::vector<std::string> CollectSheets(myhtml_tree_node_t* document) {
+  std::vector<std::string> CollectSheets(lxb_dom_node_t* document) {
     std::vector<std::string> sheets;
-    myhtml_tree_node_t* node = document->child;
+    lxb_dom_node_t* node = document->first_child;
     while (node != nullptr) {
       if (IsElement(node)) ++elementCount_;
       if (IsElement(node) &&
-          (IsHtmlTag(node, MyHTML_TAG_TEMPLATE) || IsHtmlTag(node, MyHTML_TAG_NOSCRIPT))) {
+          (IsHtmlTag(node, LXB_TAG_TEMPLATE) || IsHtmlTag(node, LXB_TAG_NOSCRIPT))) {
         node = NextSkippingChildren(node, document);
         continue;
       }
-      if (IsElement(node) && node->tag_id == MyHTML_TAG_STYLE &&
-          (node->ns == MyHTML_NAMESPACE_HTML || node->ns == MyHTML_NAMESPACE_SVG)) {
+      if (IsElement(node) && node->local_name == LXB_TAG_STYLE &&
+          (node->ns == LXB_NS_HTML || node->ns == LXB_NS_SVG)) {
         const std::string type = AsciiLower(AttributeValueOf(node, "type"));
-        const myhtml_tree_attr_t* media = FindAttribute(node, "media");
+        const lxb_dom_attr_t* media = FindAttribute(node, "media");
         if ((type.empty() || type == "text/css") &&
             (media == nullptr || MediaQueryListMatches(AttributeValueOf(node, "media")))) {
           std::string& sheet = sheets.emplace_back();
-          for (myhtml_tree_node_t* child = node->child; child != nullptr; child = child->next) {
+          for (lxb_dom_node_t* child = node->first_child; child != nullptr; child = child->next) {
             sheet += CharacterDataOf(child);
           }
         }
@@ -252,13 +239,6 @@ class StyleBuilder {
     return sheets;
   }
 
-  bool StartParser() {
-    mycss_.reset(mycss_create());
-    if (mycss_ == nullptr || mycss_init(mycss_.get()) != MyCSS_STATUS_OK) return false;
-    entry_.reset(mycss_entry_create());
-    return entry_ != nullptr && mycss_entry_init(mycss_.get(), entry_.get()) == MyCSS_STATUS_OK;
-  }
-
   void AddSheet(std::string_view sheet) {
     std::vector<CssStyleRule> rules;
     ReadStyleRules(sheet, rules);
@@ -268,35 +248,10 @@ class StyleBuilder {
       // Most rules set colours and fonts: they are never parsed further.
       const CssDeclaredValues values = ReadDeclaredValues(rule.block);
       if (values.Empty() || rule.prelude.empty()) continue;
-      const int nesting = SelectorBracketDepth(rule.prelude);
-      if (nesting < 0 || nesting > kMaxSelectorNesting) continue;
-      // Lists are never freed one by one (Modest's allocator makes that quadratic in their
-      // number): the entry releases them all at once when styling is done.
-      mystatus_t status = MyCSS_STATUS_OK;
-      mycss_selectors_list_t* const list =
-          mycss_selectors_parse(mycss_entry_selectors(entry_.get()), MyENCODING_UTF_8,
-                                rule.prelude.data(), rule.prelude.size(), &status);
-      if (list == nullptr || status != MyCSS_STATUS_OK ||
-          (list->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) != 0) {
-        continue;
-      }
-      // One selector the engine cannot handle drops the whole rule, as CSS drops it.
+      // TODO(selectors): each complex selector of the prelude parsed with lexbor, one at a time,
+      // and compiled; false drops the rule; pseudo-element selectors give nothing.
       compiled.clear();
-      bool usable = list->entries_list_length > 0;
-      for (size_t i = 0; usable && i < list->entries_list_length; ++i) {
-        CssCompiledSelector selector;
-        switch (CompileSelector(list->entries_list[i].entry, quirks_, selector)) {
-          case CssCompileResult::kUsable:
-            compiled.push_back(std::move(selector));
-            break;
-          case CssCompileResult::kPseudoElement:
-            break;
-          case CssCompileResult::kUnsupported:
-            usable = false;
-            break;
-        }
-      }
-      if (!usable || compiled.empty()) continue;
+      if (!CompileRuleSelectors(rule.prelude, quirks_, compiled) || compiled.empty()) continue;
       const uint32_t ruleIndex = static_cast<uint32_t>(rules_.size());
       rules_.push_back(Rule{values});
       for (CssCompiledSelector& selector : compiled) {
@@ -330,16 +285,16 @@ class StyleBuilder {
   }
 
   // Top-down over every element, without recursion: the filter follows the ancestors.
-  void StyleElements(myhtml_tree_node_t* document) {
-    myhtml_tree_node_t* node = document->child;
+  void StyleElements(lxb_dom_node_t* document) {
+    lxb_dom_node_t* node = document->first_child;
     while (node != nullptr) {
       if (IsElement(node)) {
         const StyleAttributes attributes = ReadStyleAttributes(node);
         const std::string_view tag = LocalNameOf(node);
         StyleElement(node, tag, attributes);
-        if (node->child != nullptr) {
+        if (node->first_child != nullptr) {
           if (useFilter_) filter_.Push(tag, attributes);
-          node = node->child;
+          node = node->first_child;
           continue;
         }
       }
@@ -353,12 +308,12 @@ class StyleBuilder {
   }
 
   // The rules filed under the element's tag; looked up once per tag id for HTML elements.
-  Bucket* TagBucket(myhtml_tree_node_t* element, std::string_view tag) {
+  Bucket* TagBucket(lxb_dom_node_t* element, std::string_view tag) {
     constexpr size_t kCachedTags = 4096;
-    const size_t id = element->tag_id;
-    const bool cached = element->ns == MyHTML_NAMESPACE_HTML && id < kCachedTags;
+    const size_t id = element->local_name;
+    const bool cached = element->ns == LXB_NS_HTML && id < kCachedTags;
     if (cached && id < tagKnown_.size() && tagKnown_[id]) return tagBuckets_[id];
-    const auto found = tags_.find(element->ns == MyHTML_NAMESPACE_HTML ? tag : Lowered(tag));
+    const auto found = tags_.find(element->ns == LXB_NS_HTML ? tag : Lowered(tag));
     Bucket* bucket = found == tags_.end() ? nullptr : &found->second;
     if (cached) {
       if (id >= tagKnown_.size()) {
@@ -371,7 +326,7 @@ class StyleBuilder {
     return bucket;
   }
 
-  void StyleElement(myhtml_tree_node_t* element, std::string_view tag,
+  void StyleElement(lxb_dom_node_t* element, std::string_view tag,
                     const StyleAttributes& attributes) {
     Cascade cascade;
     bool declared = false;
@@ -417,7 +372,7 @@ class StyleBuilder {
     if (declared && cascade.Any()) styles_.emplace_back(element, cascade.Result());
   }
 
-  bool TrySelector(const Candidate& candidate, myhtml_tree_node_t* element, Cascade& cascade) {
+  bool TrySelector(const Candidate& candidate, lxb_dom_node_t* element, Cascade& cascade) {
     const FiledSelector& filed = selectors_[candidate.selector];
     if (!matcher_.Matches(filed.selector, element)) return false;
     cascade.Add(rules_[filed.rule].values, uint64_t{filed.selector.specificity} << 32 | filed.rule);
@@ -432,13 +387,10 @@ class StyleBuilder {
     return lowered_;
   }
 
-  myhtml_tree_t* tree_;
+  const HtmlTree& tree_;
   Styled& styles_;  // in document order
   bool quirks_;
   CssMatcher matcher_;
-  // Declared in this order so the entry, which holds every parsed selector, goes first.
-  std::unique_ptr<mycss_t, MycssDestroy> mycss_;
-  std::unique_ptr<mycss_entry_t, MycssEntryDestroy> entry_;
   std::vector<Rule> rules_;
   std::vector<FiledSelector> selectors_;
   Buckets ids_, classes_, tags_;
@@ -453,9 +405,8 @@ class StyleBuilder {
 
 }  // namespace
 
-std::unique_ptr<const PageStyles> PageStyles::Build(myhtml_tree_t* tree) {
+std::unique_ptr<const PageStyles> PageStyles::Build(const HtmlTree& tree) {
   std::unique_ptr<PageStyles> styles(new PageStyles());
-  if (tree == nullptr) return styles;
   StyleBuilder::Styled styled;
   StyleBuilder(tree, styled).Run();
   if (styled.empty()) return styles;
@@ -475,18 +426,18 @@ std::unique_ptr<const PageStyles> PageStyles::Build(myhtml_tree_t* tree) {
 
 namespace {
 
-uint64_t PointerHash(const myhtml_tree_node_t* element) {
+uint64_t PointerHash(const lxb_dom_node_t* element) {
   const uint64_t hash = (reinterpret_cast<uintptr_t>(element) >> 4) * 0x9E3779B97F4A7C15ull;
   return hash ^ (hash >> 29);
 }
 
 }  // namespace
 
-size_t PageStyles::BitOf(const myhtml_tree_node_t* element) const {
+size_t PageStyles::BitOf(const lxb_dom_node_t* element) const {
   return static_cast<size_t>(PointerHash(element) >> 20) & (present_.size() * 64 - 1);
 }
 
-size_t PageStyles::SlotOf(const myhtml_tree_node_t* element) const {
+size_t PageStyles::SlotOf(const lxb_dom_node_t* element) const {
   const size_t mask = slots_.size() - 1;
   size_t index = static_cast<size_t>(PointerHash(element)) & mask;
   while (slots_[index].element != nullptr && slots_[index].element != element)
@@ -494,7 +445,7 @@ size_t PageStyles::SlotOf(const myhtml_tree_node_t* element) const {
   return index;
 }
 
-const CascadedStyle* PageStyles::Find(const myhtml_tree_node_t* element) const {
+const CascadedStyle* PageStyles::Find(const lxb_dom_node_t* element) const {
   if (slots_.empty() || element == nullptr) return nullptr;
   const size_t bit = BitOf(element);
   if ((present_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return nullptr;

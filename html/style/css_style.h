@@ -22,7 +22,9 @@
 // :lang, :dir, :nth-child(... of S)) drops its rule; and matching the whole page stops after
 // a fixed amount of work (the `style` attributes still apply).
 
-#include <myhtml/tree.h>
+#include "html/html_node_access.h"
+
+class HtmlTree;
 
 #include <cstdint>
 #include <memory>
@@ -69,11 +71,11 @@ class PageStyles {
  public:
   // Reads every <style> element of `tree` (document order) and every `style` attribute, and
   // cascades them. Never fails: CSS it cannot read contributes nothing.
-  static std::unique_ptr<const PageStyles> Build(myhtml_tree_t* tree);
+  static std::unique_ptr<const PageStyles> Build(const HtmlTree& tree);
 
   // The author's cascaded values for `element`, or null when no author declaration of these
   // properties applies to it (the common case: callers skip the element quickly).
-  const CascadedStyle* Find(const myhtml_tree_node_t* element) const;
+  const CascadedStyle* Find(const lxb_dom_node_t* element) const;
 
   virtual ~PageStyles() = default;
 
@@ -85,13 +87,13 @@ class PageStyles {
   // table (linear probing, at most half full; a null element marks a free slot): Find runs
   // for every element of every rendering.
   struct Slot {
-    const myhtml_tree_node_t* element = nullptr;
+    const lxb_dom_node_t* element = nullptr;
     CascadedStyle style;
   };
   std::vector<Slot> slots_;
   // One bit per hash of the elements in the table, small enough to stay in cache: most
   // elements have no author style and are turned away here without touching the table.
   std::vector<uint64_t> present_;
-  size_t SlotOf(const myhtml_tree_node_t* element) const;
-  size_t BitOf(const myhtml_tree_node_t* element) const;
+  size_t SlotOf(const lxb_dom_node_t* element) const;
+  size_t BitOf(const lxb_dom_node_t* element) const;
 };

@@ -15,7 +15,7 @@ namespace {
 class StyledPage {
  public:
   explicit StyledPage(std::string_view html)
-      : tree_(HtmlTree::Parse(html)), styles_(PageStyles::Build(tree_->tree())) {}
+      : tree_(HtmlTree::Parse(html)), styles_(PageStyles::Build(*tree_)) {}
 
   // The cascaded style of the element with the given id; all kNotSet when Find gives null.
   CascadedStyle Of(std::string_view id) const {
@@ -25,9 +25,9 @@ class StyledPage {
   bool Declared(std::string_view id) const { return styles_->Find(ById(id)) != nullptr; }
 
  private:
-  myhtml_tree_node_t* ById(std::string_view id) const {
-    myhtml_tree_node_t* document = tree_->document();
-    for (myhtml_tree_node_t* node = document->child; node != nullptr;
+  lxb_dom_node_t* ById(std::string_view id) const {
+    lxb_dom_node_t* document = tree_->document();
+    for (lxb_dom_node_t* node = document->first_child; node != nullptr;
          node = NextInSubtree(node, document)) {
       if (IsElement(node) && AttributeValueOf(node, "id") == id) return node;
     }

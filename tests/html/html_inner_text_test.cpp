@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "html/html_document.h"
+#include "html/html_node_access.h"
 #include "html/html_tree.h"
 #include "tests/html/text_printer.h"
 
@@ -22,19 +23,14 @@ Text RenderedText(const char* markup) {
 std::string RenderedUtf8(const std::string& page) {
   const std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(page);
   HtmlDocument document;
-  myhtml_tree_node_t* root = nullptr;
-  for (myhtml_tree_node_t* node = tree->document(); node != nullptr;) {
-    if (node->tag_id != MyHTML_TAG__TEXT && node->tag_id != MyHTML_TAG__COMMENT) {
-      size_t length = 0;
-      myhtml_tree_attr_t* id = myhtml_attribute_by_key(node, "id", 2);
-      const char* value = id != nullptr ? myhtml_attribute_value(id, &length) : nullptr;
-      if (value != nullptr && std::string_view(value, length) == "r") {
-        root = node;
-        break;
-      }
+  lxb_dom_node_t* root = nullptr;
+  for (lxb_dom_node_t* node = tree->document(); node != nullptr;) {
+    if (IsElement(node) && AttributeValueOf(node, "id") == "r") {
+      root = node;
+      break;
     }
-    if (node->child != nullptr) {
-      node = node->child;
+    if (node->first_child != nullptr) {
+      node = node->first_child;
       continue;
     }
     while (node != nullptr && node->next == nullptr) node = node->parent;

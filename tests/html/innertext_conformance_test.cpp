@@ -27,17 +27,17 @@ struct Case {
 std::string ContainerText(const char* markup) {
   const std::shared_ptr<const HtmlTree> tree =
       HtmlTree::Parse(std::string("<!DOCTYPE html><body><div id=container>") + markup);
-  myhtml_tree_node_t* document = tree->document();
-  myhtml_tree_node_t* container = nullptr;
-  myhtml_tree_node_t* target = nullptr;
-  for (myhtml_tree_node_t* node = document->child; node != nullptr;
+  lxb_dom_node_t* document = tree->document();
+  lxb_dom_node_t* container = nullptr;
+  lxb_dom_node_t* target = nullptr;
+  for (lxb_dom_node_t* node = document->first_child; node != nullptr;
        node = NextInSubtree(node, document)) {
     if (!IsElement(node)) continue;
     const std::string_view id = AttributeValueOf(node, "id");
     if (container == nullptr && id == "container") container = node;
     if (target == nullptr && id == "target") target = node;
   }
-  if (target == nullptr && container != nullptr) target = container->child;
+  if (target == nullptr && container != nullptr) target = container->first_child;
   if (target == nullptr) return "(no element)";
   std::string text = RenderedText(HtmlNode{tree, target});
   std::string lineFeeds;
