@@ -87,6 +87,10 @@ ArticleContent ReadArticleUtf8(std::string_view utf8Page, std::string_view selec
   return ReadTree(HtmlTree::Parse(utf8Page), selector);
 }
 
+ArticleContent ReadArticleTree(std::shared_ptr<const HtmlTree> tree, std::string_view selector) {
+  return ReadTree(std::move(tree), selector);
+}
+
 ArticleFetch FetchArticle(const HttpRequestSettings& settings, const TransferProgress& progress,
                           std::string_view selector) {
   ArticleFetch fetch;

@@ -49,3 +49,7 @@ ArticleFetch FetchArticle(const HttpRequestSettings& settings,
 // does. A selector that does not parse matches nothing.
 ArticleContent ReadArticleUtf8(std::string_view utf8Page,
                                std::string_view selector = kArticleSelector);
+
+// The same reading of a page parsed already (a null tree gives an empty result).
+ArticleContent ReadArticleTree(std::shared_ptr<const HtmlTree> tree,
+                               std::string_view selector = kArticleSelector);

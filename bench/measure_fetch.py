@@ -16,8 +16,13 @@ printed. Every command writes to /dev/null. The warm-up round runs under /usr/bi
 interpreter's own resident size in the kernel's figure, so the script does not read it).
 
     bench/measure_fetch.py [--build build] [--runs 11] [--pages 8m-gbk,1m-utf8,...] [--dense]
+    bench/measure_fetch.py --throttle 2m --pages 8m-gbk,1m-gbk   # a 2 MB/s link
     bench/measure_fetch.py --limits     # the 256 MiB body and a brotli bomb instead
     bench/measure_fetch.py --serve      # serve the pages for measurements by hand
+
+--throttle RATE has nginx send each response at RATE bytes a second (nginx's limit_rate: 2m,
+20m), as a slow link would; the column "− curl" then shows what matters there, the time each
+command takes beyond the transfer itself (median of the round-by-round differences).
 
 --limits serves a GBK page of just under 256 MiB (the body bound) and a 272-byte brotli body
 that expands to 89 million <p> tags, and reports each run's time, peak RSS, exit status and
@@ -67,7 +72,7 @@ def free_port():
 class Nginx:
     """nginx serving one folder on 127.0.0.1, stopped on exit; .br files go out as brotli."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, rate=None):
         self.temp = tempfile.mkdtemp(prefix="quireon-nginx-")
         self.port = free_port()
         config = os.path.join(self.temp, "nginx.conf")
@@ -83,6 +88,7 @@ http {{
   types {{ text/html html; }}
   server {{
     listen 127.0.0.1:{self.port}; root {os.path.abspath(folder)};
+    {f"limit_rate {rate};" if rate else ""}
     location ~ \\.br$ {{ types {{ }} default_type text/html; add_header Content-Encoding br; }}
   }}
 }}
@@ -173,8 +179,8 @@ def median_text(values, unit_scale=1000.0, unit="ms"):
 def measure_pages(server, build, names, runs, baseline=None):
     fetch = os.path.join(build, "cli", "quireon-fetch")
     floor = os.path.join(build, "bench", "floor_fetch")
-    print("| page | command | median wall (min–max) | ÷ curl | ÷ floor | peak RSS |")
-    print("|---|---|---|---|---|---|")
+    print("| page | command | median wall (min–max) | ÷ curl | − curl | ÷ floor | peak RSS |")
+    print("|---|---|---|---|---|---|---|")
     for name in names:
         url = server.url(f"article-{name}.html")
         commands = {
@@ -200,10 +206,11 @@ def measure_pages(server, build, names, runs, baseline=None):
                 a[0] / b[0] for a, b in zip(samples, results[other]))
             failed = sum(1 for s in samples if s[1] != 0)
             note = f" ({failed} runs failed)" if failed else ""
+            beyond = statistics.median(a[0] - b[0] for a, b in zip(samples, results["curl"]))
             print(f"| {name} | {label}{note} | {median_text(walls)} | {ratio('curl'):.2f}× | "
-                  f"{ratio('floor'):.2f}× | {peaks[label] / 1024:.1f} MiB |")
+                  f"{beyond * 1000:.0f} ms | {ratio('floor'):.2f}× | {peaks[label] / 1024:.1f} MiB |")
         if not same:
-            print(f"| {name} | (the command's output differs from the floor program's) | | | | |")
+            print(f"| {name} | (the command's output differs from the floor program's) | | | | | |")
         sys.stdout.flush()
 
 
@@ -232,6 +239,8 @@ def main():
                         help="also run the headless command of another build folder, side by side")
     parser.add_argument("--dense", action="store_true", help="the dense variants of the pages")
     parser.add_argument("--limits", action="store_true", help="the 256 MiB body and the brotli bomb")
+    parser.add_argument("--throttle", metavar="RATE",
+                        help="send responses at RATE bytes a second (nginx limit_rate, e.g. 2m)")
     parser.add_argument("--serve", action="store_true",
                         help="only serve the pages (their address is printed) until interrupted")
     options = parser.parse_args()
@@ -240,7 +249,7 @@ def main():
 
     folder = options.pages_dir or os.path.join(options.build, "bench-pages")
     ensure_pages(folder, options.limits or options.serve)
-    server = Nginx(folder)
+    server = Nginx(folder, options.throttle)
     try:
         if options.serve:
             print(server.url(""), flush=True)

@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev libgl-dev
-  libcurl4-openssl-dev libpcre2-dev libmodest-dev
+  libcurl4-openssl-dev libpcre2-dev
   # The build configures the tests and benchmarks too; the benchmarks' local servers need Python
   # and openssl.
   libgtest-dev libgmock-dev libbenchmark-dev python3 openssl
