@@ -1,36 +1,41 @@
 #pragma once
-// Style rule selectors, as Modest's CSS parser reads them, prepared for matching one element
-// at a time from the rightmost compound leftwards (as browser engines match style rules).
-// Internal to html/.
+// Matching selectors (selector_syntax.h) against lexbor's DOM nodes, for style rules (one
+// element at a time, from the rightmost compound leftwards, as browser engines match them)
+// and for querySelectorAll (html_selector.h, one compound at a time). Internal to html/.
 //
-// Matching never recurses deeper than a selector's compounds (at most kMaxCompounds) and
-// charges every step to a budget shared by the whole page, so no sheet can make styling a
-// page cost more than a fixed amount of work: once it is spent nothing more matches.
+// Cost: every step is charged to a budget shared by the whole page, so no sheet or selector
+// can make a page cost more than a fixed amount of work: once it is spent nothing more
+// matches. Within it, matching stays linear in the tree whatever its shape: what a walk over
+// ancestors, earlier siblings or (for :has()) a subtree has found is remembered per node, so
+// `article span` over 75,000 nested elements or `div:has(h1)` over as many nested divs visits
+// each node a bounded number of times. Nothing recurses deeper than a selector's own nesting
+// (kMaxSelectorNesting functions of at most kMaxCompounds compounds each).
+//
+// What holds for a page as loaded: no element is hovered, focused, active, visited or a
+// target; links are unvisited; form controls are in the state their attributes give.
+// :disabled follows the element's own attribute and its <optgroup>, not an enclosing
+// <fieldset>. :dir(auto) text with no strong right-to-left character reads as ltr.
 
-#include <modest/finder/finder.h>
-#include <mycss/selectors/myosi.h>
-#include <myhtml/tree.h>
+#include <lexbor/dom/interfaces/node.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-inline constexpr size_t kMaxCompounds = 32;
+#include "html/style/selector_syntax.h"
 
 // Hash of a tag name, id or class for the ancestor filter (ASCII case folded, so it may only
 // err towards "maybe present").
 enum class CssNameKind : uint32_t { kTag = 0x9E3779B9u, kId = 0x85EBCA6Bu, kClass = 0xC2B2AE35u };
 uint32_t CssNameHash(CssNameKind kind, std::string_view name);
 
+// A style rule's complex selector with what the cascade files and filters it by.
 struct CssCompiledSelector {
-  // The first simple selector of each compound, left to right; combinators[i] joins
-  // compound i - 1 to compound i (combinators[0] is unused).
-  std::vector<mycss_selectors_entry_t*> compounds;
-  std::vector<mycss_selectors_combinator_t> combinators;
+  std::shared_ptr<const ComplexSelector> selector;
   uint32_t specificity = 0;  // ids << 20 | classes << 10 | types, each part capped at 1023
+  PseudoElement pseudoElement = PseudoElement::kNone;
 
   // Where the rule is filed: by the rightmost compound's id, else a class, else its tag.
   enum class KeyKind { kId, kClass, kTag, kUniversal };
@@ -44,50 +49,79 @@ struct CssCompiledSelector {
 
 enum class CssCompileResult {
   kUsable,
-  kPseudoElement,  // valid, but styles a pseudo-element: nothing for the element itself
-  kUnsupported,    // the whole rule must be dropped
+  kPseudoElement,  // valid, but styles a pseudo-element (compiled.pseudoElement says which)
+  kUnsupported,    // does not parse, or nothing here can match it
 };
 
-// Prepares one complex selector of a parsed list (its first simple selector).
-CssCompileResult CompileSelector(mycss_selectors_entry_t* first, bool quirks,
+// Prepares one complex selector's text (no top-level comma).
+CssCompileResult CompileSelector(SelectorReader& reader, std::string_view text, bool quirks,
                                  CssCompiledSelector& compiled);
+
+// Prepares each complex selector of a rule's prelude that parses, in order, appending those
+// that style elements to `compiled`; one that does not parse drops only itself, and
+// pseudo-element selectors give nothing. False when none of them parses.
+bool CompileRuleSelectors(SelectorReader& reader, std::string_view prelude, bool quirks,
+                          std::vector<CssCompiledSelector>& compiled);
+// The same with a reader kept per thread.
+bool CompileRuleSelectors(std::string_view prelude, bool quirks,
+                          std::vector<CssCompiledSelector>& compiled);
 
 class CssMatcher {
  public:
+  // `quirks`: the document is in quirks mode (ids and classes match ASCII case-insensitively).
   CssMatcher(bool quirks, long long budget);
-  void Grant(long long units) { budget_ += units; }
   ~CssMatcher();
   CssMatcher(const CssMatcher&) = delete;
   CssMatcher& operator=(const CssMatcher&) = delete;
 
-  bool Matches(const CssCompiledSelector& selector, myhtml_tree_node_t* element);
+  void Grant(long long units) { budget_ += units; }
   bool Exhausted() const { return budget_ <= 0; }
-  // Charges work done outside Matches (looking at a candidate); false once all is spent.
+  // Charges work done outside the matcher (looking at a candidate); false once all is spent.
   bool Spend(long long units) { return (budget_ -= units) > 0; }
 
+  // The element :scope stands for; by default (and when null) the root element.
+  void SetScope(lxb_dom_node_t* scope) { scope_ = scope; }
+
+  bool Matches(const CssCompiledSelector& selector, lxb_dom_node_t* element);
+  // The whole complex selector, with its rightmost compound at `element`.
+  bool Matches(const ComplexSelector& selector, lxb_dom_node_t* element);
+  // One compound alone (combinators are the caller's), as querySelectorAll's walk needs.
+  bool CompoundMatches(const CompoundSelector& compound, lxb_dom_node_t* element);
+
  private:
-  enum class Outcome {
-    kMatched,
-    kRestartFromLaterSibling,
-    kRestartFromDescendant,
-    kFailedGlobally
-  };
-  struct SiblingPlace {
-    int index = 0, lastIndex = 0, typeIndex = 0, typeLastIndex = 0;  // counted from 1
-  };
-  struct FinderDestroy {
-    void operator()(modest_finder_t* finder) const;
-  };
+  class Memo;
+  enum class Walk : uintptr_t;
 
-  Outcome MatchFrom(const CssCompiledSelector& selector, size_t compound,
-                    myhtml_tree_node_t* element);
-  bool CompoundMatches(mycss_selectors_entry_t* first, myhtml_tree_node_t* element);
-  bool SimpleMatches(mycss_selectors_entry_t* simple, myhtml_tree_node_t* element);
-  bool StructureMatches(unsigned subType, long a, long b, myhtml_tree_node_t* element);
-  const SiblingPlace& PlaceOf(myhtml_tree_node_t* element);
+  bool ChainMatches(const ComplexSelector& selector, size_t compound, lxb_dom_node_t* element);
+  bool LinkMatches(const ComplexSelector& selector, size_t compound, lxb_dom_node_t* element);
+  bool SomeMatchesAlong(const ComplexSelector& selector, size_t compound, lxb_dom_node_t* element,
+                        bool ancestors);
+  bool ListMatches(const SelectorList& list, lxb_dom_node_t* element);
+  bool HasMatches(const ComplexSelector& relative, lxb_dom_node_t* anchor);
+  bool RelativeFrom(const ComplexSelector& relative, size_t compound, lxb_dom_node_t* element);
+  bool RelativeBelow(const ComplexSelector& relative, size_t compound, lxb_dom_node_t* element);
+  bool RelativeAtOrAfter(const ComplexSelector& relative, size_t compound,
+                         lxb_dom_node_t* element);
+  bool SimpleMatches(const SimpleSelector& simple, lxb_dom_node_t* element);
+  bool TypeMatches(const SimpleSelector& simple, lxb_dom_node_t* element);
+  bool AttributeMatches(const SimpleSelector& simple, lxb_dom_node_t* element);
+  bool PseudoMatches(PseudoClass pseudo, lxb_dom_node_t* element);
+  bool NthMatches(const SimpleSelector& simple, lxb_dom_node_t* element);
+  bool LangMatches(const SimpleSelector& simple, lxb_dom_node_t* element);
+  bool DirMatches(const SimpleSelector& simple, lxb_dom_node_t* element);
+  // Positions among element siblings, counted from 1 (first and last) for the whole parent
+  // at once: linear however many rules ask.
+  uint64_t PlaceOf(lxb_dom_node_t* element, bool ofType);
+  uint64_t PlaceAmong(const SimpleSelector& simple, lxb_dom_node_t* element);
+  std::string_view LanguageOf(lxb_dom_node_t* element);
+  bool RightToLeft(lxb_dom_node_t* element);
+  bool TextRightToLeft(lxb_dom_node_t* element);
 
-  std::unique_ptr<modest_finder_t, FinderDestroy> finder_;
+  std::unique_ptr<Memo> memo_;
   bool quirks_;
   long long budget_;
-  std::unordered_map<const myhtml_tree_node_t*, SiblingPlace> places_;
+  lxb_dom_node_t* scope_ = nullptr;
+  std::vector<lxb_dom_node_t*> walk_;  // nodes of the walks in progress, innermost last
+  bool pragmaLanguageRead_ = false;
+  std::string pragmaLanguage_;
 };
