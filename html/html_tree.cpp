@@ -166,6 +166,11 @@ HtmlTreeBuilder::HtmlTreeBuilder(size_t maxNodes, size_t maxTreeBytes) : state_(
   state.tree.reset(new HtmlTree());
   state.tree->document_.reset(document);
   lxb_dom_document_t* dom = lxb_dom_interface_document(document);
+  // No insertion events: each walks the inserted node's whole subtree, so the adoption agency
+  // moving a deep block again and again is quadratic, and every <option> walks up to its
+  // <select> and over all its options. What goes with them: options' selectedness, and the
+  // copy of the selected option a customizable select's <selectedcontent> would get.
+  lxb_dom_document_opt_set(dom, LXB_DOM_DOCUMENT_OPT_WO_EVENTS);
   g_createInterface.store(dom->create_interface, std::memory_order_relaxed);
   dom->create_interface = CountingCreateInterface;
   dom->user = &state;
