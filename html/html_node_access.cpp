@@ -29,7 +29,9 @@ std::string_view LocalNameOf(const lxb_dom_node_t* node) {
     const size_t colon = view.find(':');
     return colon == std::string_view::npos ? view : view.substr(colon + 1);
   }
-  return View(lxb_dom_node_name(const_cast<lxb_dom_node_t*>(node), &length), length);
+  // The length is set by the call: read it after.
+  const lxb_char_t* name = lxb_dom_node_name(const_cast<lxb_dom_node_t*>(node), &length);
+  return View(name, length);
 }
 
 std::string AsciiLower(std::string_view text) {
@@ -42,7 +44,8 @@ std::string AsciiLower(std::string_view text) {
 
 std::string_view AttributeName(const lxb_dom_attr_t* attribute) {
   size_t length = 0;
-  return View(lxb_dom_attr_qualified_name(attribute, &length), length);
+  const lxb_char_t* name = lxb_dom_attr_qualified_name(attribute, &length);
+  return View(name, length);
 }
 
 std::string_view AttributeValue(const lxb_dom_attr_t* attribute) {
