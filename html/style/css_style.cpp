@@ -248,10 +248,11 @@ class StyleBuilder {
       // Most rules set colours and fonts: they are never parsed further.
       const CssDeclaredValues values = ReadDeclaredValues(rule.block);
       if (values.Empty() || rule.prelude.empty()) continue;
-      // TODO(selectors): each complex selector of the prelude parsed with lexbor, one at a time,
-      // and compiled; false drops the rule; pseudo-element selectors give nothing.
+      // Each complex selector of the prelude is read alone: one that does not parse drops only
+      // itself; pseudo-element selectors give nothing for the element.
       compiled.clear();
-      if (!CompileRuleSelectors(rule.prelude, quirks_, compiled) || compiled.empty()) continue;
+      if (!CompileRuleSelectors(reader_, rule.prelude, quirks_, compiled) || compiled.empty())
+        continue;
       const uint32_t ruleIndex = static_cast<uint32_t>(rules_.size());
       rules_.push_back(Rule{values});
       for (CssCompiledSelector& selector : compiled) {
@@ -391,6 +392,7 @@ class StyleBuilder {
   Styled& styles_;  // in document order
   bool quirks_;
   CssMatcher matcher_;
+  SelectorReader reader_;  // one parser for every rule of the page
   std::vector<Rule> rules_;
   std::vector<FiledSelector> selectors_;
   Buckets ids_, classes_, tags_;

@@ -11,16 +11,16 @@
 //
 // Sheets are taken in document order; @media blocks for `all` and `screen` apply, others do
 // not; @import and <link rel=stylesheet> are never fetched. Ill-formed CSS is skipped as CSS
-// error recovery skips it. Pseudo-elements give no declarations; interaction pseudo-classes
-// (:hover, :focus, :visited, :active) never match. Rules are indexed by the id, class and tag
+// error recovery skips it. Pseudo-elements give no declarations; user-action and visited
+// states (:hover, :focus, :focus-within, :visited...) never match. Rules are indexed by the id, class and tag
 // of their rightmost compound, so each element is matched only against rules that can apply.
 // Media queries are judged for a desktop screen of 1280 x 800 CSS pixels.
 //
 // Bounds for hostile sheets: only rules that set one of these properties are read further;
-// at most 20,000 of their selectors are kept; a selector nesting brackets more than 8 deep,
-// with more than 32 compounds, or needing unbounded work per element (:has, :contains,
-// :lang, :dir, :nth-child(... of S)) drops its rule; and matching the whole page stops after
-// a fixed amount of work (the `style` attributes still apply).
+// at most 20,000 of their selectors are kept; a selector nesting brackets more than 16 deep,
+// with more than 32 compounds, or that does not parse drops only itself, not the rest of its
+// rule's list; and matching the whole page stops after a fixed amount of work (the `style`
+// attributes still apply).
 
 #include "html/html_node_access.h"
 

@@ -24,14 +24,6 @@ struct CssStyleRule {
 // other at-rule (@import, @font-face, @supports, @media print...) is skipped whole.
 void ReadStyleRules(std::string_view sheet, std::vector<CssStyleRule>& rules);
 
-// How deep ( and [ nest in selector text, or -1 when its brackets do not have a shape that
-// every valid selector has and that Modest's selector parser survives: no brace (escaped or
-// not), every ( and [ closed by its own closer, no closer without an opener, and every [...]
-// an attribute selector as CSS writes one. The parser loops forever on `p:not(a{)`,
-// `p:not(\{)`, `[]]` and `[+]\]`, so other text must not reach it. Strings are skipped as CSS
-// reads them; comments are not (no selector needs one).
-int SelectorBracketDepth(std::string_view text);
-
 // Whether a media query list (a @media prelude or a `media` attribute) holds for a desktop
 // screen of 1280 x 800 CSS pixels. An empty list holds; a query that does not parse fails.
 bool MediaQueryListMatches(std::string_view queries);
