@@ -1,11 +1,8 @@
 # Loading an article page and reading its text, beside the bare parse of the same page.
 quireon_benchmark(bench_html SOURCES ${CMAKE_CURRENT_LIST_DIR}/html_bench.cpp LIBS html base)
-target_include_directories(bench_html SYSTEM PRIVATE ${QUIREON_MODEST_INCLUDE_DIR})
-target_link_libraries(bench_html PRIVATE ${QUIREON_MODEST_LIBRARY} m)
 
 # The rendered text alone, in UTF-8.
 quireon_benchmark(bench_rendered_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/rendered_text_bench.cpp LIBS html base)
-target_include_directories(bench_rendered_text SYSTEM PRIVATE ${QUIREON_MODEST_INCLUDE_DIR})
 
 # The page's own style sheet: the same article page with and without a 2,000-rule sheet.
 quireon_benchmark(bench_css SOURCES ${CMAKE_CURRENT_LIST_DIR}/css_bench.cpp LIBS html base)
@@ -14,3 +11,8 @@ quireon_benchmark(bench_css SOURCES ${CMAKE_CURRENT_LIST_DIR}/css_bench.cpp LIBS
 quireon_benchmark(bench_html_nesting SOURCES ${CMAKE_CURRENT_LIST_DIR}/html_nesting_bench.cpp
   LIBS html base)
 target_include_directories(bench_html_nesting SYSTEM PRIVATE ${QUIREON_MODEST_INCLUDE_DIR})
+
+# Hostile shapes at n, 2n, 4n, 8n, each step in a process of its own: time and peak memory, and
+# whether a step cost more than 2.5 times the one before.
+add_executable(bench_hostile_scaling ${CMAKE_CURRENT_LIST_DIR}/hostile_scaling_bench.cpp)
+target_link_libraries(bench_hostile_scaling PRIVATE article html base quireon_warnings)
