@@ -227,7 +227,6 @@ class CssMatcher::Memo {
 };
 
 enum class CssMatcher::Walk : uintptr_t {
-  kChain = 0,      // compounds 0..i match with compound i at the node
   kAncestors = 1,  // ... at the node or one of its ancestors
   kEarlier = 2,    // ... at the node or an earlier sibling
   kFrom = 3,       // a relative selector's compounds i.. match downwards from the node
@@ -346,20 +345,13 @@ uintptr_t Key(const void* address, uintptr_t kind) {
 }
 }  // namespace
 
-// Compounds 0..compound match, the last of them at `element`. Remembered for inner compounds,
-// which walks from many elements reach again.
+// Compounds 0..compound match, the last of them at `element`. Not remembered: what makes a
+// chain costly is its walks, which are.
 bool CssMatcher::ChainMatches(const ComplexSelector& selector, size_t compound,
                               lxb_dom_node_t* element) {
   if (--budget_ <= 0) return false;
-  const CompoundSelector& part = selector.compounds[compound];
-  const bool remember = compound > 0 && compound + 1 < selector.compounds.size();
-  const uintptr_t key = Key(&part, static_cast<uintptr_t>(Walk::kChain));
-  uint64_t known = 0;
-  if (remember && memo_->Find(key, element, known)) return known != 0;
-  const bool matched =
-      CompoundMatches(part, element) && (compound == 0 || LinkMatches(selector, compound, element));
-  if (remember) memo_->Store(key, element, matched);
-  return matched;
+  return CompoundMatches(selector.compounds[compound], element) &&
+         (compound == 0 || LinkMatches(selector, compound, element));
 }
 
 // Compounds 0..compound - 1 match where the combinator before `compound` points from element.
@@ -388,15 +380,29 @@ bool CssMatcher::LinkMatches(const ComplexSelector& selector, size_t compound,
 
 // Whether compounds 0..compound match at `start` or one of its ancestors (or earlier
 // siblings). The answer is remembered for every node the walk passed, so later walks from
-// below (or after) stop where this one did: each node is walked over once per compound.
+// below (or after) stop where this one did: each node is walked over once per compound. A
+// walk for the leftmost compound (a compound test and nothing more) remembers only past its
+// first steps, where real pages find their match: the table then stays small, and a deep
+// tree still costs those few steps per element.
 bool CssMatcher::SomeMatchesAlong(const ComplexSelector& selector, size_t compound,
                                   lxb_dom_node_t* start, bool ancestors) {
+  constexpr int kStepsNotRemembered = 16;
   const uintptr_t key = Key(&selector.compounds[compound],
                             static_cast<uintptr_t>(ancestors ? Walk::kAncestors : Walk::kEarlier));
   const size_t base = walk_.size();
   bool found = false;
+  int steps = compound == 0 ? 0 : kStepsNotRemembered;
   for (lxb_dom_node_t* node = start; node != nullptr;
        node = ancestors ? ParentElement(node) : PreviousElement(node)) {
+    if (steps < kStepsNotRemembered) {
+      ++steps;
+      if (ChainMatches(selector, compound, node)) {
+        found = true;
+        break;
+      }
+      if (--budget_ <= 0) break;
+      continue;
+    }
     uint64_t known = 0;
     if (memo_->Find(key, node, known)) {
       found = known != 0;
