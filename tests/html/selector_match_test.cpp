@@ -12,6 +12,7 @@
 #include "html/html_selector.h"
 #include "html/html_tree.h"
 #include "html/style/css_selector_match.h"
+#include "html/style/css_style.h"
 #include "html/style/selector_syntax.h"
 #include "tests/html/repeat.h"
 
@@ -295,6 +296,52 @@ TEST(CssMatcher, ScopeIsTheGivenElement) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(AttributeValueOf(found[0], "id"), "p1");
   EXPECT_EQ(AttributeValueOf(found[1], "id"), "p2");
+}
+
+// The cascade with the same selectors: rules that the old engine dropped now apply, a selector
+// that does not parse costs only itself, and :where() weighs nothing.
+TEST(PageStylesSelectors, RulesWithLevelFourSelectorsApply) {
+  const std::string page =
+      "<!doctype html><html lang=en><style>"
+      "div:is(.a, .b) > p { display: none }"
+      ".c :where(#w) { display: none } .c p { display: block }"
+      ".d :is(#i) { display: none } .d p { display: block }"
+      "p:not(.e p, .x) { text-transform: uppercase }"
+      "[data-k='ON' i] { visibility: hidden } [data-k='ON' s] { float: left }"
+      "section:has(> h1) { position: absolute }"
+      "li:nth-child(2 of .m) { display: none }"
+      "p:lang(de) { white-space: pre }"
+      "a:focus-within, a:hover, #f { display: none }"
+      "p:unknown-state, p::before, #g { display: none }"
+      "</style>"
+      "<div class=a><p id=p1>x</p></div>"
+      "<div class=c><p id=w>x</p></div><div class=d><p id=i>x</p></div>"
+      "<div class=e><p id=n1>x</p></div><p id=n2>x</p>"
+      "<span id=k data-k=on>x</span>"
+      "<section id=s><h1>t</h1></section>"
+      "<ul><li class=m>1</li><li>2</li><li id=l2 class=m>3</li></ul>"
+      "<div lang=de-AT><p id=de>x</p></div>"
+      "<a id=f>x</a><p id=g>x</p>";
+  auto tree = HtmlTree::Parse(page);
+  ASSERT_NE(tree, nullptr);
+  auto styles = PageStyles::Build(*tree);
+  ASSERT_NE(styles, nullptr);
+  const auto style = [&](std::string_view id) {
+    const CascadedStyle* found = styles->Find(ById(*tree, id));
+    return found == nullptr ? CascadedStyle() : *found;
+  };
+  EXPECT_EQ(style("p1").display, CssDisplay::kNone);
+  EXPECT_EQ(style("w").display, CssDisplay::kBlock);  // (0,0,1) each: the later rule wins
+  EXPECT_EQ(style("i").display, CssDisplay::kNone);   // :is(#i) weighs as an id
+  EXPECT_EQ(style("n1").textTransform, CssTextTransform::kNotSet);
+  EXPECT_EQ(style("n2").textTransform, CssTextTransform::kUppercase);
+  EXPECT_EQ(style("k").visibility, CssVisibility::kHidden);
+  EXPECT_EQ(style("k").floating, CssFloat::kNotSet);
+  EXPECT_EQ(style("s").position, CssPosition::kAbsolute);
+  EXPECT_EQ(style("l2").display, CssDisplay::kNone);
+  EXPECT_EQ(style("de").whiteSpace, CssWhiteSpace::kPre);
+  EXPECT_EQ(style("f").display, CssDisplay::kNone);
+  EXPECT_EQ(style("g").display, CssDisplay::kNone);
 }
 
 }  // namespace
