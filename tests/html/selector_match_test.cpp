@@ -103,6 +103,31 @@ TEST(SelectNodes, SelectorsTheOldEngineRefusedNowMatch) {
   }
 }
 
+TEST(SelectNodes, EscapedClassNamesOfUtilityFrameworks) {
+  auto tree = HtmlTree::Parse(
+      "<!doctype html><p id=a class='md:hidden'></p><p id=b class='!block'></p>"
+      "<p id=c class='w-[10px]'></p><p id=d class='a/b'></p><p id=e class='2xl:flex'></p>"
+      "<p id=f class='hover:underline'></p>");
+  ASSERT_NE(tree, nullptr);
+  struct Case {
+    const char* selector;
+    const char* ids;
+  };
+  const Case cases[] = {
+      {".md\\:hidden", "a"},
+      {".\\!block", "b"},
+      {".w-\\[10px\\]", "c"},
+      {".a\\/b", "d"},
+      {".\\32 xl\\:flex", "e"},
+      {".\\32xl\\:flex", "e"},  // the escape ends at the first character not a hex digit
+      {".hover\\:underline:hover, .hover\\:underline", "f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    EXPECT_EQ(Select(*tree, c.selector), c.ids);
+  }
+}
+
 TEST(SelectNodes, QuirksModeFoldsIdsAndClasses) {
   auto tree = HtmlTree::Parse("<div id=Main class=Box><p id=p>x</p></div>");
   ASSERT_NE(tree, nullptr);
