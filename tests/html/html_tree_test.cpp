@@ -4,9 +4,10 @@
 #include "html/html_tree.h"
 
 #include <gtest/gtest.h>
-#include <myhtml/myhtml.h>
-#include <myhtml/serialization.h>
+#include <lexbor/dom/interfaces/text.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,37 +15,28 @@
 
 #include "base/code_page.h"
 #include "html/html_document.h"
+#include "html/html_open_elements.h"
+#include "html/html_serializer.h"
 #include "tests/html/repeat.h"
 
 namespace {
 
-std::string Serialize(myhtml_tree_node_t* document) {
-  mycore_string_raw_t raw = {};
-  myhtml_serialization_tree_buffer(document, &raw);
-  std::string markup(raw.data, raw.length);
-  mycore_string_raw_destroy(&raw, false);
-  return markup;
+std::string Serialize(const std::shared_ptr<const HtmlTree>& tree) {
+  return SerializeChildren(tree->document());
 }
 
-// The tree the parser builds on its own, with its whole stack of open elements (quadratic in
+// The tree the builder makes on its own, with its whole stack of open elements (quadratic in
 // the depth, so only for pages of a few thousand levels).
 std::string SerializeWithUnboundedStack(const std::string& page) {
-  myhtml_t* parser = myhtml_create();
-  myhtml_init(parser, MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0);
-  myhtml_tree_t* tree = myhtml_tree_create();
-  myhtml_tree_init(tree, parser);
-  myhtml_parse(tree, MyENCODING_UTF_8, page.data(), page.size());
-  std::string markup = Serialize(myhtml_tree_get_document(tree));
-  myhtml_tree_destroy(tree);
-  myhtml_destroy(parser);
-  return markup;
+  OpenElementWindow::UnboundedForTesting unbounded;
+  return Serialize(HtmlTree::Parse(page));
 }
 
 void ExpectSameTreeAsUnboundedStack(const std::string& page) {
   std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(page);
   ASSERT_NE(tree, nullptr);
   EXPECT_FALSE(tree->cut());
-  const std::string ours = Serialize(tree->document());
+  const std::string ours = Serialize(tree);
   const std::string reference = SerializeWithUnboundedStack(page);
   if (ours != reference) {
     size_t at = 0;
@@ -61,33 +53,118 @@ HtmlDocument DocumentOf(std::shared_ptr<const HtmlTree> tree) {
   return document;
 }
 
+// Hostile shapes of nesting, each `n` levels deep (or long): the shapes the builder's scans of
+// its stack of open elements and of its active formatting list would make quadratic.
+struct NestingShape {
+  const char* name;
+  std::function<std::string(int n)> page;
+  bool tables = false;  // quirks mode changes the tree: tried in both modes at scale
+};
+
+std::string Numbered(const char* before, const char* after, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += before + std::to_string(i) + after;
+  return out;
+}
+
+const std::vector<NestingShape>& NestingShapes() {
+  static const std::vector<NestingShape> shapes = {
+      {"div", [](int n) { return Repeat("<div>", n) + "x" + Repeat("</div>", n) + "<p>after"; }},
+      {"span", [](int n) { return Repeat("<span>", n) + "x" + Repeat("</span>", n) + "<p>y"; }},
+      {"b", [](int n) { return Repeat("<b>", n) + "x" + Repeat("</b>", n) + "<p>after"; }},
+      {"a", [](int n) { return Repeat("<a>", n) + "x" + Repeat("</a>", n) + "<p>after"; }},
+      {"table/tr/td",
+       [](int n) { return Repeat("<table><tr><td>", n) + "x" + Repeat("</td></tr></table>", n); },
+       true},
+      {"div/span/b",
+       [](int n) { return Repeat("<div><span><b>", n) + "x" + Repeat("</b></span></div>", n); }},
+      {"div/table/tr/td/span/b/a",
+       [](int n) {
+         return Repeat("<div><table><tr><td><span><b><a>", n) + "x" +
+                Repeat("</a></b></span></td></tr></table></div>", n) + "<p>after";
+       },
+       true},
+      {"stray </i> after spans", [](int n) { return Repeat("<span>", n) + Repeat("</i>", n) + "x"; }},
+      {"stray </div> after spans",
+       [](int n) { return Repeat("<span>", n) + Repeat("</div>", n) + "x"; }},
+      {"stray </p> after divs", [](int n) { return Repeat("<div>", n) + Repeat("</p>", n) + "x"; }},
+      {"p behind a button", [](int n) { return "<p><button>" + Repeat("<div>", n) + "x</p>y"; }},
+      {"p behind a cell",
+       [](int n) { return "<p><table><tr><td>" + Repeat("<div>", n) + "x</p>y</table>z"; },
+       true},
+      {"li and dd behind divs",
+       [](int n) {
+         return "<ul><li>" + Repeat("<div>", n) + "x<li>y</ul><dl><dd>" + Repeat("<span>", n) +
+                "<dt>z</dl>";
+       }},
+      {"adoption agency, misnested a/b/i",
+       [](int n) { return Repeat("<a><b><i>x</a></b></i>", n) + Repeat("<div>", n) + "y"; }},
+      {"adoption agency under deep divs",
+       [](int n) { return Repeat("<div>", n) + Repeat("<b><div>x</b>", n); }},
+      // Blanks in the tags keep the page within the tree's byte budget: each <a> is cloned.
+      {"adoption agency, <a> in <a>", [](int n) { return Repeat("<a   ><div     >", n) + "x"; }},
+      {"formatting elements all different", [](int n) { return Numbered("<i id=i", ">x", n); }},
+      {"foster parenting at depth",
+       [](int n) { return Repeat("<div>", n) + "<table>" + Repeat("x<b>y</b>", n); }, true},
+      {"foster parenting, nested tables", [](int n) { return Repeat("<table>x<tr><td>", n) + "y"; },
+       true},
+      {"options at depth",
+       [](int n) { return "<select>" + Repeat("<div>", n) + Repeat("<option>x", n); }},
+  };
+  return shapes;
+}
+
+// Whether the document is in quirks mode decides whether a <table> closes an open <p>.
+constexpr const char* kModes[] = {"<!DOCTYPE html>", ""};
+
 TEST(HtmlTree, DeepNestingKeepsTheTreeOfAnUnboundedStack) {
-  // Deeper than the parser's window of open elements, with end tags that must reach past it.
+  // Every hostile shape, deeper than the builder's window of open elements.
+  for (const NestingShape& shape : NestingShapes()) {
+    for (const char* mode : kModes) {
+      for (int n : {40, 700, 2500}) {
+        SCOPED_TRACE(std::string(shape.name) + (*mode ? "" : ", quirks") + ", " + std::to_string(n));
+        ExpectSameTreeAsUnboundedStack(mode + shape.page(n));
+      }
+    }
+  }
+
+  // End and start tags that must reach past the window, and what must stop them there.
   const std::string cases[] = {
       "<div id=a>" + Repeat("<div>", 3000) + "deep" + Repeat("</div>", 3000) + "<p>after</p>",
       "<div id=a><section>" + Repeat("<span>", 1000) + "x</section><p>after</p></div>",
       "<div id=a><p>" + Repeat("<span>", 1000) + "x<div>y</div>z</div>",
       "<div id=a>" + Repeat("<span>", 1000) + "<p>" + Repeat("<i>", 300) + "x<div>y</div>",
-      "<div id=a><ul><li>" + Repeat("<div>", 1000) + "x<li>y</ul>z</div>",
       "<div id=a><h2>" + Repeat("<span>", 1000) + "x</h3>y</div>",
       "<div id=a><span>" + Repeat("<div>", 1000) + "x</span>y</div>",
       "<div id=a><b>" + Repeat("<div>", 1000) + "x</b>y</div>",
       "<div id=a><button>" + Repeat("<span>", 1000) + "<p>x" + Repeat("<em>", 500) + "</p>y",
+      "<div id=a><button>" + Repeat("<span>", 1000) + "<button>x</button>y",
+      "<div id=a><table><tr><td><button>" + Repeat("<span>", 1000) + "<button>x",
       "<div id=a>" + Repeat("<div><span>", 1000) + "x" + Repeat("</p>", 10) + "y</div>",
       "<div id=a>" + Repeat("<table><tr><td><div><b>", 400) + "x" + Repeat("</div>", 400),
-      "<div id=a>" + Repeat("<div><table><tr><td><span><b><a>", 500) + "x" +
-          Repeat("</a></b></span></td></tr></table></div>", 500) + "<p>after",
       "<div id=a>" + Repeat("<div>", 500) + "<form>" + Repeat("<div>", 1000) + "x" +
           Repeat("</div>", 1600) + "<p>after",
       "<div id=a>" + Repeat("<svg><g>", 600) + "x" + Repeat("</g></svg>", 300) + "<p>y",
+      // A paragraph, item or button below the floor of the window, hidden elements in between
+      // that end the builder's search for it.
+      Repeat("<span>", 10) + "<p>" + Repeat("<span>", 100) + "<table><tr><td>" +
+          Repeat("<div>", 1000) + "x",
+      Repeat("<span>", 10) + "<p>" + Repeat("<span>", 100) + "<button>" +
+          Repeat("<span>", 1000) + "</p>x<div>y",
+      "<li>" + Repeat("<span>", 10) + "<ul>" + Repeat("<div>", 1000) + "<li>x",
+      "<dd>" + Repeat("<span>", 10) + "<ol>" + Repeat("<span>", 1000) + "<dt>x<dd>y",
+      "<button>" + Repeat("<span>", 10) + "<table><tr><td>" + Repeat("<span>", 1000) +
+          "<button>x",
   };
   for (const std::string& page : cases) {
-    SCOPED_TRACE(page.substr(0, 40));
-    ExpectSameTreeAsUnboundedStack(page);
+    for (const char* mode : kModes) {
+      SCOPED_TRACE(mode + page.substr(0, 60));
+      ExpectSameTreeAsUnboundedStack(mode + page);
+    }
   }
 
   // Seeded soups of start tags, their end tags and stray end tags, drifting some 2,000 deep.
-  const char* tags[] = {"div", "span", "p", "b", "i", "a", "li", "ul", "h2",
+  const char* tags[] = {"div", "span", "p", "b", "i", "a", "li", "ul", "h2", "dd", "dl",
                         "button", "table", "td", "svg", "section", "em", "font"};
   std::mt19937 random(2024);
   for (int page = 0; page < 12; ++page) {
@@ -109,6 +186,67 @@ TEST(HtmlTree, DeepNestingKeepsTheTreeOfAnUnboundedStack) {
     }
     SCOPED_TRACE(page);
     ExpectSameTreeAsUnboundedStack(markup + "<p>end</p></div>");
+  }
+}
+
+// What a tree holds, in sums that grow in step with a nesting shape's count.
+struct TreeSums {
+  long long elements = 0;
+  long long textBytes = 0;
+  long long deepest = 0;  // levels below the document
+};
+
+TreeSums SumsOf(const HtmlTree& tree) {
+  TreeSums sums;
+  lxb_dom_node_t* root = tree.document();
+  lxb_dom_node_t* node = root->first_child;
+  long long depth = 1;
+  while (node != nullptr) {
+    sums.deepest = std::max(sums.deepest, depth);
+    if (node->type == LXB_DOM_NODE_TYPE_ELEMENT) ++sums.elements;
+    if (node->type == LXB_DOM_NODE_TYPE_TEXT) {
+      sums.textBytes += static_cast<long long>(lxb_dom_interface_text(node)->char_data.data.length);
+    }
+    if (node->first_child != nullptr) {
+      node = node->first_child;
+      ++depth;
+      continue;
+    }
+    while (node != root && node->next == nullptr) {
+      node = node->parent;
+      --depth;
+    }
+    node = node == root ? nullptr : node->next;
+  }
+  return sums;
+}
+
+TEST(HtmlTree, HostileNestingAtScaleGoesOnAsAtSmallScale) {
+  // Each shape's tree at 25k, 50k and 100k continues, in size, depth and text, the line its
+  // unbounded tree draws at 100 and 200 (every shape here grows its tree linearly).
+  for (const NestingShape& shape : NestingShapes()) {
+    for (const char* mode : kModes) {
+      if (!*mode && !shape.tables) continue;
+      SCOPED_TRACE(std::string(shape.name) + (*mode ? "" : ", quirks"));
+      TreeSums small;
+      TreeSums twice;
+      {
+        OpenElementWindow::UnboundedForTesting unbounded;
+        small = SumsOf(*HtmlTree::Parse(mode + shape.page(100)));
+        twice = SumsOf(*HtmlTree::Parse(mode + shape.page(200)));
+      }
+      for (int n : {25'000, 50'000, 100'000}) {
+        SCOPED_TRACE(n);
+        std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(mode + shape.page(n));
+        ASSERT_NE(tree, nullptr);
+        EXPECT_FALSE(tree->cut());
+        const TreeSums sums = SumsOf(*tree);
+        const long long steps = (n - 100) / 100;
+        EXPECT_EQ(sums.elements, small.elements + steps * (twice.elements - small.elements));
+        EXPECT_EQ(sums.textBytes, small.textBytes + steps * (twice.textBytes - small.textBytes));
+        EXPECT_EQ(sums.deepest, small.deepest + steps * (twice.deepest - small.deepest));
+      }
+    }
   }
 }
 
