@@ -182,7 +182,9 @@ TEST_F(FetchArticleTest, GivesWhatTheTextPathGivesWithTheSameEvents) {
   }
 }
 
-TEST_F(FetchArticleTest, CancelledFetchReadsNothing) {
+// A cancel once part of the page is in keeps what arrived, read as far as it came: the outcome
+// says it was cancelled and is not whole.
+TEST_F(FetchArticleTest, CancelledFetchReadsWhatArrived) {
   HttpRequestSettings settings;
   settings.url = Text(servers_->HttpUrl("/stall"));  // three bytes, then silence
   settings.timeoutSeconds = 60;
@@ -190,9 +192,10 @@ TEST_F(FetchArticleTest, CancelledFetchReadsNothing) {
       FetchArticle(settings, [](long long received, long long) { return received < 3; }, "*");
   EXPECT_TRUE(fetch.outcome.cancelled);
   EXPECT_TRUE(fetch.outcome.responded);
+  EXPECT_FALSE(fetch.outcome.complete);
   EXPECT_TRUE(fetch.outcome.body.empty());
-  EXPECT_TRUE(fetch.charset.empty());
-  EXPECT_FALSE(fetch.hasArticle);
+  EXPECT_EQ(fetch.charset, "GBK");
+  EXPECT_TRUE(fetch.hasArticle);  // "*": the <html> element the parser made of three bytes
 }
 
 TEST_F(FetchArticleTest, NoResponseParsesNothing) {
