@@ -77,6 +77,7 @@ ArticleContent ReadTree(std::shared_ptr<const HtmlTree> tree, std::string_view s
     content.article = HtmlNode{std::move(tree), element};
     content.hasArticle = true;
     content.text = RenderedText(content.article, "\n");
+    content.tooComplex = content.article.tree->Styles().incomplete();
   }
   return content;
 }

@@ -26,6 +26,8 @@ struct ArticleContent {
   std::string text;         // the article element's rendered text, UTF-8, LF line breaks
   bool hasArticle = false;  // an element matched the selector
   bool pageCut = false;     // the parser's budget ended the page early: it is incomplete
+  bool tooComplex = false;  // its sheets ran out of the styling budget: the text may show
+                            // what the page hides
   HtmlNode article;         // the element (keeping its tree alive); empty when none
 };
 
