@@ -18,10 +18,11 @@
 // tokenizer (templates, selects, raw text, foreign integration points) are never hidden.
 //
 // Where the tree can differ from an unbounded stack's, only behind the window: an end tag for
-// a hidden formatting element only closes it (the standard's restructuring is skipped), a
-// hidden formatting element is not reopened after the paragraph that held it closes, a
-// <nobr> or <a> start tag does not see one hidden, and a table whose own cell lies more than
-// kWindowMin elements below it is not found from there.
+// a hidden formatting element closes it as any other end tag would (the adoption agency's
+// restructuring around a block above it is skipped), a hidden formatting element is not
+// reopened after the paragraph that held it closes, a <nobr> or <a> start tag does not see one
+// hidden, and a table whose own cell lies more than kWindowMin elements below it is not found
+// from there.
 
 #include <lexbor/html/token.h>
 #include <lexbor/html/tree.h>

@@ -145,6 +145,10 @@ TEST(HtmlTree, DeepNestingKeepsTheTreeOfAnUnboundedStack) {
       "<div id=a>" + Repeat("<div>", 500) + "<form>" + Repeat("<div>", 1000) + "x" +
           Repeat("</div>", 1600) + "<p>after",
       "<div id=a>" + Repeat("<svg><g>", 600) + "x" + Repeat("</g></svg>", 300) + "<p>y",
+      "<template>" + Repeat("<div>", 1000) + "x<table>y" + Repeat("</div>", 20) + "</template>z",
+      Repeat("<div>", 100) + "<template><p>" + Repeat("<span>", 1000) + "<div>x</template><p>y",
+      "<select>" + Repeat("<div>", 1000) + "<option>x<optgroup>y</select>z<option>w",
+      Repeat("<object>", 100) + Repeat("<b><span>", 500) + "x</object><p>y",
       // A paragraph, item or button below the floor of the window, hidden elements in between
       // that end the builder's search for it.
       Repeat("<span>", 10) + "<p>" + Repeat("<span>", 100) + "<table><tr><td>" +
@@ -247,6 +251,22 @@ TEST(HtmlTree, HostileNestingAtScaleGoesOnAsAtSmallScale) {
         EXPECT_EQ(sums.deepest, small.deepest + steps * (twice.deepest - small.deepest));
       }
     }
+  }
+}
+
+TEST(HtmlTree, FormattingElementsClosedBehindTheWindowKeepThePage) {
+  // Formatting elements that all differ, each around a block, closed by as many end tags: the
+  // adoption agency restructures them in the unbounded tree, which the window cannot follow for
+  // the ones it hides (see html_open_elements.h). The page still parses whole, its text in order.
+  for (int n : {2'000, 100'000}) {
+    SCOPED_TRACE(n);
+    std::string page = "<!DOCTYPE html><body>";
+    for (int i = 0; i < n; ++i) page += "<b id=b" + std::to_string(i) + "><div>";
+    page += "x" + Repeat("</b>", n) + "y";
+    std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(page);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(tree->cut());
+    EXPECT_EQ(DocumentOf(tree).Body().TextContent(), Text("xy"));
   }
 }
 
