@@ -11,6 +11,25 @@
 
 namespace {
 
+// A Markdown list number has at most nine digits; larger or negative starts are brought into
+// that range (a page's number is never trusted to fit a machine word).
+constexpr long long kLargestListNumber = 999'999'999;
+
+// The start attribute of an <ol> by the HTML rules for integers (blanks, a sign, digits; anything
+// else after them ignored); 1 when it holds none.
+long long ListStart(std::string_view value) {
+  size_t i = 0;
+  while (i < value.size() && IsAsciiWhitespace(value[i])) ++i;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
+  if (i == value.size() || value[i] < '0' || value[i] > '9') return 1;
+  long long number = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    number = std::min(number * 10 + (value[i] - '0'), kLargestListNumber);
+  }
+  return negative ? 0 : number;
+}
+
 // Emphasis and links are marked up to this depth; deeper ones give their text only, so that
 // rewriting a span's text stays linear overall.
 constexpr size_t kDeepestSpan = 16;
@@ -305,8 +324,11 @@ class MarkdownWriter {
     if (columns == 0) return;
     RequestBreak(2);
     for (size_t r = 0; r < table.rows.size(); ++r) {
+      // Only the header row sets the width: a pipe table fills a shorter row with empty cells
+      // itself, so a wide row beside many narrow ones costs its own cells, not a grid's.
+      const size_t cells = r == 0 ? columns : std::max<size_t>(table.rows[r].size(), 1);
       std::string line = "|";
-      for (size_t c = 0; c < columns; ++c) {
+      for (size_t c = 0; c < cells; ++c) {
         const std::string& cell = c < table.rows[r].size() ? table.rows[r][c] : std::string();
         line += " " + cell + " |";
       }
@@ -411,8 +433,7 @@ class MarkdownWriter {
       List list;
       list.ordered = name == "ol";
       if (list.ordered) {
-        const std::string start(Trim(AttributeValueOf(node, "start")));
-        list.next = start.empty() ? 1 : std::atoll(start.c_str());
+        list.next = ListStart(AttributeValueOf(node, "start"));
       }
       lists_.push_back(list);
     } else if (name == "li") {
@@ -423,7 +444,8 @@ class MarkdownWriter {
       RequestBreak(1);
       Container item;
       if (!lists_.empty() && lists_.back().ordered) {
-        item.marker = std::to_string(lists_.back().next++) + ". ";
+        item.marker = std::to_string(lists_.back().next) + ". ";
+        lists_.back().next = std::min(lists_.back().next + 1, kLargestListNumber);
       } else {
         item.marker = "- ";
       }

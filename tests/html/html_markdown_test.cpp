@@ -41,7 +41,7 @@ TEST(HtmlMarkdown, ArticleWithListsTableLinksImagesAndHiddenParts) {
       "| Name | Note |\n"
       "| --- | --- |\n"
       "| a\\|b | line<br>break |\n"
-      "| only |  |\n"
+      "| only |\n"
       "\n"
       "![a picture](http://example.test/img/p.png)\n"
       "\n"
@@ -68,6 +68,22 @@ TEST(HtmlMarkdown, EscapesAndBreaks) {
     SCOPED_TRACE(c.html);
     EXPECT_EQ(Markdown(c.html), c.want);
   }
+}
+
+// Numbers and shapes a page controls: a list start beyond any machine word is brought into
+// Markdown's nine digits; a wide first row beside many one-cell rows writes each row's own cells
+// (a pipe table fills short rows itself), so the output grows with the table, not its square.
+TEST(HtmlMarkdown, HostileNumbersAndShapesStayBounded) {
+  EXPECT_EQ(Markdown("<ol start=9223372036854775807><li>a<li>b</ol>"), "999999999. a\n999999999. b\n");
+  EXPECT_EQ(Markdown("<ol start=-5><li>a</ol>"), "0. a\n");
+  EXPECT_EQ(Markdown("<ol start=' 7x'><li>a</ol>"), "7. a\n");
+  std::string wide = "<table><tr>";
+  for (int i = 0; i < 2000; ++i) wide += "<td>h</td>";
+  wide += "</tr>";
+  for (int i = 0; i < 2000; ++i) wide += "<tr><td>b</td></tr>";
+  const std::string markdown = Markdown(wide + "</table>");
+  EXPECT_LT(markdown.size(), 40'000u);
+  EXPECT_NE(markdown.find("\n| b |\n| b |\n"), std::string::npos);
 }
 
 TEST(HtmlMarkdown, DeepNestingIsSafe) {
