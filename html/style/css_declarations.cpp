@@ -94,7 +94,8 @@ uint8_t WideKeyword(std::string_view word) {
   if (word == "inherit") return Code(CssDisplay::kInherit);
   if (word == "initial") return Code(CssDisplay::kInitial);
   if (word == "unset") return Code(CssDisplay::kUnset);
-  if (word == "revert" || word == "revert-layer") return kCssRevert;
+  if (word == "revert") return kCssRevert;
+  if (word == "revert-layer") return kCssRevertLayer;
   return 0;
 }
 
@@ -176,6 +177,13 @@ bool CssDeclaredValues::Empty() const {
     if (normal[i] != 0 || important[i] != 0) return false;
   }
   return true;
+}
+
+bool CssDeclaredValues::HasRevertLayer() const {
+  for (int i = 0; i < kCssPropertyCount; ++i) {
+    if (normal[i] == kCssRevertLayer || important[i] == kCssRevertLayer) return true;
+  }
+  return false;
 }
 
 CssDeclaredValues ReadDeclaredValues(std::string_view block) {

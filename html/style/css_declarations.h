@@ -16,9 +16,11 @@ enum CssProperty : uint8_t {
 };
 
 // The value codes are those of the property's enum in css_style.h; 0 (kNotSet) means the
-// block does not set the property, and kCssRevert stands for `revert` / `revert-layer`
-// (back to the user-agent default, which a later or weaker author value must not undo).
+// block does not set the property, kCssRevert stands for `revert` (back to the user-agent
+// default, which a later or weaker author value must not undo) and kCssRevertLayer for
+// `revert-layer` (back to what the cascade layers below give).
 inline constexpr uint8_t kCssRevert = 0xFF;
+inline constexpr uint8_t kCssRevertLayer = 0xFE;
 
 // What a block sets, normal and `!important` declarations apart. Within a block a later
 // declaration of a property replaces an earlier one of the same importance; declarations
@@ -27,6 +29,7 @@ struct CssDeclaredValues {
   uint8_t normal[kCssPropertyCount] = {};
   uint8_t important[kCssPropertyCount] = {};
   bool Empty() const;
+  bool HasRevertLayer() const;
 };
 
 CssDeclaredValues ReadDeclaredValues(std::string_view block);

@@ -1,5 +1,6 @@
 #include "html/style/css_style.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -134,21 +135,38 @@ class AncestorFilter {
 };
 
 // The winning declaration of each property for one element.
+//
+// A declaration's priority, highest first: importance; the `style` attribute; the cascade
+// layer (later layers win for normal declarations, earlier ones for `!important`, rules in no
+// layer count as the last layer); specificity; source order.
 class Cascade {
  public:
   static constexpr uint64_t kImportant = uint64_t{1} << 63;
   static constexpr uint64_t kStyleAttribute = uint64_t{1} << 62;
+  static constexpr int kLayerShift = 50;
+  static constexpr int kSpecificityShift = 20;
+  static_assert(CssLayerOrder::kMaxLayers < (1u << (62 - kLayerShift)), "layer keys fit");
 
-  // `priority`: specificity and source order (or kStyleAttribute), importance left out.
-  void Add(const CssDeclaredValues& values, uint64_t priority) {
+  // A sheet rule's priority without importance; `layerKey` already ordered for the
+  // importance at hand.
+  static uint64_t Priority(uint32_t layerKey, uint32_t specificity, uint32_t order) {
+    return uint64_t{layerKey} << kLayerShift | uint64_t{specificity} << kSpecificityShift | order;
+  }
+
+  // `keepAll`: remember every declaration, which `revert-layer` needs to go back to the
+  // layer below.
+  explicit Cascade(bool keepAll = false) : keepAll_(keepAll) {}
+
+  void Add(const CssDeclaredValues& values, uint64_t normalPriority, uint64_t importantPriority) {
     for (int property = 0; property < kCssPropertyCount; ++property) {
-      Consider(property, values.normal[property], priority);
-      Consider(property, values.important[property], priority | kImportant);
+      Consider(property, values.normal[property], normalPriority);
+      Consider(property, values.important[property], importantPriority | kImportant);
     }
   }
+  // Whether any property is left set once `revert` and `revert-layer` are resolved.
   bool Any() const {
-    for (const Winner& winner : winners_) {
-      if (winner.value != 0 && winner.value != kCssRevert) return true;
+    for (int property = 0; property < kCssPropertyCount; ++property) {
+      if (Value(property) != 0) return true;
     }
     return false;
   }
@@ -169,16 +187,39 @@ class Cascade {
     uint8_t value = 0;
   };
   void Consider(int property, uint8_t value, uint64_t priority) {
+    if (value == 0) return;
     Winner& winner = winners_[property];
-    if (value != 0 && (winner.value == 0 || priority > winner.priority))
-      winner = Winner{priority, value};
+    if (winner.value == 0 || priority > winner.priority) winner = Winner{priority, value};
+    if (keepAll_) all_.push_back(Entry{priority, static_cast<uint8_t>(property), value});
   }
   // `revert` goes back to the user-agent default: for an author sheet, not set at all.
+  // `revert-layer` goes back to what the layer below (or the layers below it) gave.
   uint8_t Value(int property) const {
     const uint8_t value = winners_[property].value;
-    return value == kCssRevert ? 0 : value;
+    if (value != kCssRevertLayer) return value == kCssRevert ? 0 : value;
+    std::vector<Entry> entries;
+    for (const Entry& entry : all_) {
+      if (entry.property == property) entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.priority > b.priority; });
+    uint64_t skipped = ~uint64_t{0};  // the layer (with importance and origin) rolled back
+    for (const Entry& entry : entries) {
+      const uint64_t band = entry.priority >> kLayerShift;
+      if (band == skipped) continue;
+      if (entry.value != kCssRevertLayer) return entry.value == kCssRevert ? 0 : entry.value;
+      skipped = band;
+    }
+    return 0;
   }
+  struct Entry {
+    uint64_t priority;
+    uint8_t property;
+    uint8_t value;
+  };
   std::array<Winner, kCssPropertyCount> winners_{};
+  bool keepAll_;
+  std::vector<Entry> all_;
 };
 
 class StyleBuilder {
@@ -193,15 +234,30 @@ class StyleBuilder {
   void Run() {
     lxb_dom_node_t* const document = tree_.document();
     if (document == nullptr) return;
-    std::vector<std::string> sheets = CollectSheets(document);
+    sheets_ = CollectSheets(document);
     matcher_.Grant(kMatchBudgetPerElement * elementCount_);
-    for (const std::string& sheet : sheets) AddSheet(sheet);
+    // Layers are ordered over all the sheets before any rule is filed.
+    std::vector<CssSheetRules> read(sheets_.size());
+    CssSupportsChecks supports;
+    supports.declaration = [](std::string_view name, std::string_view value) {
+      return !ReadDeclaredValues(std::string(name) + ":" + std::string(value)).Empty();
+    };
+    supports.selector = [this](std::string_view selector) {
+      CssCompiledSelector compiled;
+      return CompileSelector(reader_, selector, quirks_, compiled) !=
+             CssCompileResult::kUnsupported;
+    };
+    for (size_t i = 0; i < sheets_.size(); ++i)
+      ReadStyleRules(sheets_[i], layers_, read[i], supports);
+    layerRanks_ = layers_.Ranks();
+    for (const CssSheetRules& sheet : read) AddSheet(sheet);
     StyleElements(document);
   }
 
  private:
   struct Rule {
     CssDeclaredValues values;
+    uint32_t layerRank;
   };
   struct FiledSelector {
     CssCompiledSelector selector;
@@ -239,11 +295,9 @@ class StyleBuilder {
     return sheets;
   }
 
-  void AddSheet(std::string_view sheet) {
-    std::vector<CssStyleRule> rules;
-    ReadStyleRules(sheet, rules);
+  void AddSheet(const CssSheetRules& sheet) {
     std::vector<CssCompiledSelector> compiled;
-    for (const CssStyleRule& rule : rules) {
+    for (const CssStyleRule& rule : sheet.rules) {
       if (selectors_.size() >= kMaxSelectors) return;
       // Most rules set colours and fonts: they are never parsed further.
       const CssDeclaredValues values = ReadDeclaredValues(rule.block);
@@ -254,7 +308,8 @@ class StyleBuilder {
       if (!CompileRuleSelectors(reader_, rule.prelude, quirks_, compiled) || compiled.empty())
         continue;
       const uint32_t ruleIndex = static_cast<uint32_t>(rules_.size());
-      rules_.push_back(Rule{values});
+      if (values.HasRevertLayer()) keepAll_ = true;
+      rules_.push_back(Rule{values, layerRanks_[rule.layer]});
       for (CssCompiledSelector& selector : compiled) {
         if (selectors_.size() < kMaxSelectors) File(std::move(selector), ruleIndex);
       }
@@ -329,7 +384,9 @@ class StyleBuilder {
 
   void StyleElement(lxb_dom_node_t* element, std::string_view tag,
                     const StyleAttributes& attributes) {
-    Cascade cascade;
+    CssDeclaredValues attributeValues;
+    if (!attributes.style.empty()) attributeValues = ReadDeclaredValues(attributes.style);
+    Cascade cascade(keepAll_ || attributeValues.HasRevertLayer());
     bool declared = false;
     if (!selectors_.empty() && !matcher_.Exhausted()) {
       const uint64_t generation = filter_.Generation();
@@ -363,12 +420,9 @@ class StyleBuilder {
       }
       tryAll(universal_);
     }
-    if (!attributes.style.empty()) {
-      const CssDeclaredValues values = ReadDeclaredValues(attributes.style);
-      if (!values.Empty()) {
-        cascade.Add(values, Cascade::kStyleAttribute);
-        declared = true;
-      }
+    if (!attributeValues.Empty()) {
+      cascade.Add(attributeValues, Cascade::kStyleAttribute, Cascade::kStyleAttribute);
+      declared = true;
     }
     if (declared && cascade.Any()) styles_.emplace_back(element, cascade.Result());
   }
@@ -376,7 +430,11 @@ class StyleBuilder {
   bool TrySelector(const Candidate& candidate, lxb_dom_node_t* element, Cascade& cascade) {
     const FiledSelector& filed = selectors_[candidate.selector];
     if (!matcher_.Matches(filed.selector, element)) return false;
-    cascade.Add(rules_[filed.rule].values, uint64_t{filed.selector.specificity} << 32 | filed.rule);
+    const Rule& rule = rules_[filed.rule];
+    const uint32_t top = static_cast<uint32_t>(layerRanks_.size() - 1);
+    const uint32_t specificity = filed.selector.specificity;
+    cascade.Add(rule.values, Cascade::Priority(rule.layerRank, specificity, filed.rule),
+                Cascade::Priority(top - rule.layerRank, specificity, filed.rule));
     return true;
   }
 
@@ -393,6 +451,10 @@ class StyleBuilder {
   bool quirks_;
   CssMatcher matcher_;
   SelectorReader reader_;  // one parser for every rule of the page
+  std::vector<std::string> sheets_;  // the texts the rules point into
+  CssLayerOrder layers_;
+  std::vector<uint32_t> layerRanks_;
+  bool keepAll_ = false;  // some rule says revert-layer
   std::vector<Rule> rules_;
   std::vector<FiledSelector> selectors_;
   Buckets ids_, classes_, tags_;

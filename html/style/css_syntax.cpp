@@ -163,6 +163,7 @@ struct Token {
   std::string text;   // an identifier's or function's name, a number's unit
   double number = 0;  // a number's value
   char delim = 0;
+  size_t begin = 0, end = 0;  // where it stands in the text read
 };
 
 Token NextToken(std::string_view text, size_t& position) {
@@ -239,7 +240,10 @@ std::vector<Token> Tokens(std::string_view text) {
   std::vector<Token> tokens;
   size_t position = 0;
   while (position < text.size()) {
+    const size_t begin = position;
     Token token = NextToken(text, position);
+    token.begin = begin;
+    token.end = position;
     if (token.kind != Token::kSpace) tokens.push_back(std::move(token));
   }
   return tokens;
@@ -291,130 +295,324 @@ bool Compare(double left, std::string_view op, double right) {
   return op == "=" && left == right;
 }
 
-// One media feature in parentheses (tokens between them). False for what this screen does
-// not have and for features it cannot judge.
-bool FeatureMatches(const std::vector<Token>& tokens, size_t begin, size_t end) {
-  const size_t count = end - begin;
-  if (count == 0) return false;
-  const Token& name = tokens[begin];
-  if (name.kind == Token::kIdent && count == 1) {
-    return name.text == "color" || name.text == "hover" || name.text == "pointer" ||
-           name.text == "any-hover" || name.text == "any-pointer" || name.text == "width" ||
-           name.text == "height";
+// Three-valued logic of media queries: a feature this reader does not know is unknown, and
+// so is its negation.
+enum class Truth : uint8_t { kFalse, kTrue, kUnknown };
+Truth TruthOf(bool value) { return value ? Truth::kTrue : Truth::kFalse; }
+Truth Not(Truth value) {
+  return value == Truth::kUnknown ? value : TruthOf(value == Truth::kFalse);
+}
+Truth And(Truth a, Truth b) {
+  if (a == Truth::kFalse || b == Truth::kFalse) return Truth::kFalse;
+  return a == Truth::kUnknown || b == Truth::kUnknown ? Truth::kUnknown : Truth::kTrue;
+}
+Truth Or(Truth a, Truth b) {
+  if (a == Truth::kTrue || b == Truth::kTrue) return Truth::kTrue;
+  return a == Truth::kUnknown || b == Truth::kUnknown ? Truth::kUnknown : Truth::kFalse;
+}
+
+// A numeric media feature's value on this screen, in the unit ValueIn converts to.
+bool ScreenValue(std::string_view feature, double& value) {
+  if (feature == "width")
+    value = kScreenWidth;
+  else if (feature == "height")
+    value = kScreenHeight;
+  else if (feature == "aspect-ratio")
+    value = kScreenWidth / kScreenHeight;
+  else if (feature == "resolution" || feature == "pixel-ratio")
+    value = 1;  // dppx
+  else if (feature == "color")
+    value = 8;  // bits per colour component
+  else if (feature == "monochrome" || feature == "color-index" || feature == "grid")
+    value = 0;
+  else
+    return false;
+  return true;
+}
+
+// The value tokens [begin, end) in the unit of `feature`; false when they are not one.
+bool ValueIn(std::string_view feature, const std::vector<Token>& tokens, size_t begin, size_t end,
+             double& value) {
+  if (begin >= end || tokens[begin].kind != Token::kNumber) return false;
+  const Token& token = tokens[begin];
+  if (feature == "aspect-ratio") {
+    if (!token.text.empty()) return false;
+    double denominator = 1;
+    if (end - begin == 3 && IsDelim(tokens[begin + 1], '/') &&
+        tokens[begin + 2].kind == Token::kNumber && tokens[begin + 2].text.empty()) {
+      denominator = tokens[begin + 2].number;
+    } else if (end - begin != 1) {
+      return false;
+    }
+    if (denominator <= 0) return false;
+    value = token.number / denominator;
+    return true;
   }
-  if (name.kind == Token::kIdent && count == 3 && IsDelim(tokens[begin + 1], ':')) {
-    const Token& value = tokens[begin + 2];
+  if (end - begin != 1) return false;
+  if (feature == "width" || feature == "height") return LengthOf(token, value);
+  if (feature == "resolution") {
+    const std::string& unit = token.text;
+    const double scale = unit == "dppx" || unit == "x" ? 1
+                         : unit == "dpi"               ? 1.0 / 96
+                         : unit == "dpcm"              ? 2.54 / 96
+                                                       : 0;
+    value = token.number * scale;
+    return scale != 0;
+  }
+  value = token.number;
+  return token.text.empty();
+}
+
+// A discrete feature's value on this screen; empty when unknown. A boolean test of the
+// feature holds unless this value is the feature's "none" value.
+std::string_view ScreenKeyword(std::string_view feature, std::string_view& none) {
+  struct Entry {
+    std::string_view feature, value, none;
+  };
+  static constexpr Entry kEntries[] = {
+      {"orientation", "landscape", ""},
+      {"prefers-color-scheme", "light", ""},
+      {"prefers-reduced-motion", "no-preference", "no-preference"},
+      {"prefers-reduced-transparency", "no-preference", "no-preference"},
+      {"prefers-reduced-data", "no-preference", "no-preference"},
+      {"prefers-contrast", "no-preference", "no-preference"},
+      {"forced-colors", "none", "none"},
+      {"inverted-colors", "none", "none"},
+      {"hover", "hover", "none"},
+      {"any-hover", "hover", "none"},
+      {"pointer", "fine", "none"},
+      {"any-pointer", "fine", "none"},
+      {"color-gamut", "srgb", ""},
+      {"dynamic-range", "standard", ""},
+      {"video-dynamic-range", "standard", ""},
+      {"display-mode", "browser", ""},
+      {"scripting", "enabled", "none"},
+      {"update", "fast", "none"},
+      {"overflow-block", "scroll", "none"},
+      {"overflow-inline", "scroll", "none"},
+  };
+  for (const Entry& entry : kEntries) {
+    if (entry.feature == feature) {
+      none = entry.none;
+      return entry.value;
+    }
+  }
+  none = {};
+  return {};
+}
+
+// One media feature in parentheses (tokens between them), for this screen.
+Truth FeatureMatches(const std::vector<Token>& tokens, size_t begin, size_t end) {
+  const size_t count = end - begin;
+  if (count == 0) return Truth::kUnknown;
+  const Token& name = tokens[begin];
+  double value = 0;
+  std::string_view none;
+  if (name.kind == Token::kIdent && count == 1) {
+    if (ScreenValue(name.text, value)) return TruthOf(value != 0);
+    const std::string_view keyword = ScreenKeyword(name.text, none);
+    if (keyword.empty()) return Truth::kUnknown;
+    return TruthOf(keyword != none);
+  }
+  if (name.kind == Token::kIdent && count >= 3 && IsDelim(tokens[begin + 1], ':')) {
     std::string_view feature = name.text;
+    if (feature.substr(0, 8) == "-webkit-") feature.remove_prefix(8);
     std::string_view bound;
     if (feature.substr(0, 4) == "min-" || feature.substr(0, 4) == "max-") {
       bound = feature.substr(0, 3);
       feature.remove_prefix(4);
     }
     if (feature.substr(0, 7) == "device-") feature.remove_prefix(7);
-    double pixels = 0;
-    if (feature == "width" || feature == "height") {
-      if (!LengthOf(value, pixels)) return false;
-      const double size = feature == "width" ? kScreenWidth : kScreenHeight;
-      return bound == "min" ? size >= pixels : bound == "max" ? size <= pixels : size == pixels;
+    if (ScreenValue(feature, value)) {
+      double wanted = 0;
+      if (!ValueIn(feature, tokens, begin + 2, end, wanted)) return Truth::kUnknown;
+      return TruthOf(bound == "min"   ? value >= wanted
+                     : bound == "max" ? value <= wanted
+                                      : value == wanted);
     }
-    if (!bound.empty() || value.kind != Token::kIdent) return false;
-    if (feature == "orientation") return value.text == "landscape";
-    if (feature == "prefers-color-scheme") return value.text == "light";
-    if (feature == "hover" || feature == "any-hover") return value.text == "hover";
-    if (feature == "pointer" || feature == "any-pointer") return value.text == "fine";
-    if (feature == "scripting") return value.text == "enabled";
-    return false;
+    if (!bound.empty() || count != 3 || tokens[begin + 2].kind != Token::kIdent)
+      return Truth::kUnknown;
+    const std::string_view keyword = ScreenKeyword(feature, none);
+    if (keyword.empty()) return Truth::kUnknown;
+    return TruthOf(tokens[begin + 2].text == keyword);
   }
-  // Range forms: (width >= 600px), (400px < width <= 900px).
-  std::string_view feature;
-  std::string op;
-  double leftBound = 0;
-  bool haveLeft = false;
-  bool matched = true;
-  bool sawFeature = false;
-  for (size_t i = begin; i < end;) {
+  // Range forms: (width >= 600px), (400px < width <= 900px): values and the feature
+  // between comparison operators.
+  struct Segment {
+    size_t begin, end;
+  };
+  std::vector<Segment> segments{{begin, begin}};
+  std::vector<std::string> ops;
+  for (size_t i = begin; i < end; ++i) {
     const Token& token = tokens[i];
-    if (token.kind == Token::kIdent) {
-      if (sawFeature) return false;
-      if (token.text != "width" && token.text != "height") return false;
-      feature = token.text;
-      sawFeature = true;
-      if (haveLeft && !op.empty()) {
-        matched =
-            matched && Compare(leftBound, op, feature == "width" ? kScreenWidth : kScreenHeight);
-        op.clear();
-      }
-      ++i;
-    } else if (token.kind == Token::kDelim &&
-               (token.delim == '<' || token.delim == '>' || token.delim == '=')) {
-      op = token.delim;
+    if (token.kind == Token::kDelim &&
+        (token.delim == '<' || token.delim == '>' || token.delim == '=')) {
+      std::string op(1, token.delim);
       if (token.delim != '=' && i + 1 < end && IsDelim(tokens[i + 1], '=')) {
         op += '=';
         ++i;
       }
-      ++i;
-    } else {
-      double pixels = 0;
-      if (!LengthOf(token, pixels) || op.empty() == sawFeature) return false;
-      if (sawFeature) {
-        matched = matched && Compare(feature == "width" ? kScreenWidth : kScreenHeight, op, pixels);
-        op.clear();
-      } else {
-        leftBound = pixels;
-        haveLeft = true;
-      }
-      ++i;
+      segments.back().end = i + 1 - op.size();
+      ops.push_back(op);
+      segments.push_back({i + 1, i + 1});
     }
   }
-  return sawFeature && op.empty() && matched;
+  segments.back().end = end;
+  if (segments.size() < 2 || segments.size() > 3) return Truth::kUnknown;
+  const bool firstNamed =
+      segments[0].end - segments[0].begin == 1 && tokens[segments[0].begin].kind == Token::kIdent;
+  const size_t at = segments.size() == 2 && firstNamed ? 0 : 1;
+  const Segment named = segments[at];
+  if (named.end - named.begin != 1 || tokens[named.begin].kind != Token::kIdent)
+    return Truth::kUnknown;
+  const std::string& feature = tokens[named.begin].text;
+  double screen = 0;
+  if (!ScreenValue(feature, screen)) return Truth::kUnknown;
+  bool matched = true;
+  for (size_t s = 0; s < segments.size(); ++s) {
+    if (s == at) continue;
+    double bound = 0;
+    if (!ValueIn(feature, tokens, segments[s].begin, segments[s].end, bound))
+      return Truth::kUnknown;
+    matched =
+        matched && (s < at ? Compare(bound, ops[s], screen) : Compare(screen, ops[s - 1], bound));
+  }
+  if (segments.size() == 3 && (ops[0][0] == '=' || ops[0][0] != ops[1][0]))
+    return Truth::kUnknown;  // a < width > b and the like do not parse
+  return TruthOf(matched);
+}
+
+// The kClose that matches the kOpen at `open`, or `end`.
+size_t MatchingClose(const std::vector<Token>& tokens, size_t open, size_t end) {
+  int depth = 0;
+  for (size_t i = open; i < end; ++i) {
+    if (tokens[i].kind == Token::kOpen) ++depth;
+    if (tokens[i].kind == Token::kClose && --depth == 0) return i;
+  }
+  return end;
+}
+
+constexpr size_t kMaxConditionNesting = 32;
+
+// A condition of @media or @supports: operands in parentheses (a nested condition, or a
+// leaf that `leaf(begin, end)` judges from the tokens inside) or functions (`function`),
+// joined by `and` or by `or` (not both at one level), and `not` before a lone operand.
+// Kept on an explicit stack of levels. `valid` is cleared when it does not parse.
+template <typename Leaf, typename Function>
+Truth EvaluateCondition(const std::vector<Token>& tokens, size_t begin, size_t end, Leaf&& leaf,
+                        Function&& function, bool& valid) {
+  struct Level {
+    Truth value = Truth::kFalse;
+    bool have = false;
+    int op = 0;  // 1 and, 2 or
+    bool negate = false;
+    bool negated = false;
+    bool expectOperand = true;
+  };
+  std::vector<Level> levels(1);
+  valid = false;
+  size_t i = begin;
+  while (i < end) {
+    const Token& token = tokens[i];
+    Truth operand = Truth::kFalse;
+    if (levels.back().expectOperand) {
+      Level& level = levels.back();
+      if (IsIdent(token, "not") && !level.have && !level.negate) {
+        level.negate = true;
+        ++i;
+        continue;
+      }
+      if (token.kind == Token::kOpen) {
+        const size_t close = MatchingClose(tokens, i, end);
+        if (close >= end) return Truth::kFalse;
+        const bool nested =
+            i + 1 < close && (tokens[i + 1].kind == Token::kOpen || IsIdent(tokens[i + 1], "not") ||
+                              tokens[i + 1].kind == Token::kFunction);
+        if (nested) {
+          if (levels.size() >= kMaxConditionNesting) return Truth::kFalse;
+          levels.emplace_back();
+          ++i;
+          continue;
+        }
+        operand = leaf(i + 1, close);
+        i = close + 1;
+      } else if (token.kind == Token::kFunction) {
+        operand = function(token);
+        ++i;
+      } else {
+        return Truth::kFalse;
+      }
+    } else {
+      Level& level = levels.back();
+      if ((IsIdent(token, "and") || IsIdent(token, "or")) && !level.negated) {
+        const int op = token.text == "and" ? 1 : 2;
+        if (level.op != 0 && level.op != op) return Truth::kFalse;
+        level.op = op;
+        level.expectOperand = true;
+        ++i;
+        continue;
+      }
+      if (token.kind != Token::kClose || levels.size() == 1) return Truth::kFalse;
+      operand = level.value;
+      levels.pop_back();
+      ++i;
+    }
+    Level& target = levels.back();
+    if (target.negate) {
+      operand = Not(operand);
+      target.negate = false;
+      target.negated = true;
+    }
+    target.value = !target.have     ? operand
+                   : target.op == 1 ? And(target.value, operand)
+                                    : Or(target.value, operand);
+    target.have = true;
+    target.expectOperand = false;
+  }
+  if (levels.size() != 1 || levels.back().expectOperand) return Truth::kFalse;
+  valid = true;
+  return levels.back().value;
 }
 
 // One media query of a list. `valid` is cleared when it does not parse.
-bool QueryMatches(const std::vector<Token>& tokens, size_t begin, size_t end, bool& valid) {
+Truth QueryMatches(const std::vector<Token>& tokens, size_t begin, size_t end, bool& valid) {
   valid = false;
+  const auto leaf = [&tokens](size_t from, size_t to) { return FeatureMatches(tokens, from, to); };
+  const auto function = [](const Token&) { return Truth::kUnknown; };
+  if (begin >= end) return Truth::kFalse;
   size_t i = begin;
   bool negate = false;
-  if (i < end && IsIdent(tokens[i], "not")) {
+  const bool typed =
+      tokens[i].kind == Token::kIdent &&
+      !(IsIdent(tokens[i], "not") && i + 1 < end && tokens[i + 1].kind == Token::kOpen);
+  if (!typed) return EvaluateCondition(tokens, begin, end, leaf, function, valid);
+  if (IsIdent(tokens[i], "not")) {
     negate = true;
     ++i;
-  } else if (i < end && IsIdent(tokens[i], "only")) {
+  } else if (IsIdent(tokens[i], "only")) {
     ++i;
   }
-  bool matches = true;
-  bool needCondition = false;
-  if (i < end && tokens[i].kind == Token::kIdent) {
-    const std::string& type = tokens[i].text;
-    if (type == "and" || type == "or" || type == "not" || type == "only") return false;
-    matches = type == "all" || type == "screen";
-    ++i;
-    if (i < end) {
-      if (!IsIdent(tokens[i], "and")) return false;
-      ++i;
-      needCondition = true;
+  if (i >= end || tokens[i].kind != Token::kIdent) return Truth::kFalse;
+  const std::string& type = tokens[i].text;
+  if (type == "and" || type == "or" || type == "not" || type == "only" || type == "layer")
+    return Truth::kFalse;
+  Truth matches = TruthOf(type == "all" || type == "screen");
+  ++i;
+  if (i < end) {
+    if (!IsIdent(tokens[i], "and") || i + 1 >= end) return Truth::kFalse;
+    // An `or` outside parentheses after a media type does not parse.
+    int depth = 0;
+    for (size_t j = i + 1; j < end; ++j) {
+      depth += tokens[j].kind == Token::kOpen ? 1 : tokens[j].kind == Token::kClose ? -1 : 0;
+      if (depth == 0 && IsIdent(tokens[j], "or")) return Truth::kFalse;
     }
-  } else {
-    needCondition = true;
-  }
-  bool first = true;
-  while (needCondition || i < end) {
-    needCondition = false;
-    if (!first) {
-      if (!IsIdent(tokens[i], "and")) return false;
-      if (++i >= end) return false;
-    }
-    first = false;
-    if (i >= end || tokens[i].kind != Token::kOpen) return false;
-    size_t close = i + 1;
-    while (close < end && tokens[close].kind != Token::kClose) {
-      if (tokens[close].kind == Token::kOpen) return false;  // nested conditions: not judged
-      ++close;
-    }
-    if (close >= end) return false;
-    matches = FeatureMatches(tokens, i + 1, close) && matches;
-    i = close + 1;
+    bool conditionValid = false;
+    const Truth condition = EvaluateCondition(tokens, i + 1, end, leaf, function, conditionValid);
+    if (!conditionValid) return Truth::kFalse;
+    matches = And(matches, condition);
   }
   valid = true;
-  return negate ? !matches : matches;
+  return negate ? Not(matches) : matches;
 }
 
 }  // namespace
@@ -431,61 +629,451 @@ bool MediaQueryListMatches(std::string_view queries) {
       if (!(depth == 0 && IsDelim(tokens[i], ','))) continue;
     }
     bool valid = false;
-    if (QueryMatches(tokens, begin, i, valid) && valid) return true;
+    if (QueryMatches(tokens, begin, i, valid) == Truth::kTrue && valid) return true;
     begin = i + 1;
   }
   return false;
 }
 
-void ReadStyleRules(std::string_view sheet, std::vector<CssStyleRule>& rules) {
+bool SupportsConditionHolds(std::string_view condition, const CssSupportsChecks& supports) {
+  const std::vector<Token> tokens = Tokens(condition);
+  const auto text = [&](size_t from, size_t to) {
+    return TrimSpace(condition.substr(tokens[from].begin, tokens[to - 1].end - tokens[from].begin));
+  };
+  const auto leaf = [&](size_t from, size_t to) {
+    if (to - from < 3 || tokens[from].kind != Token::kIdent || !IsDelim(tokens[from + 1], ':'))
+      return Truth::kFalse;
+    const std::string& name = tokens[from].text;
+    if (name.substr(0, 2) == "--") return Truth::kTrue;
+    return TruthOf(supports.declaration && supports.declaration(name, text(from + 2, to)));
+  };
+  const auto function = [&](const Token& token) {
+    if (token.text != "selector") return Truth::kFalse;
+    const size_t open = condition.find('(', token.begin);
+    if (open == std::string_view::npos || token.end == 0 || condition[token.end - 1] != ')' ||
+        open + 1 > token.end - 1)
+      return Truth::kFalse;
+    const std::string_view argument = TrimSpace(condition.substr(open + 1, token.end - 2 - open));
+    if (argument.empty()) return Truth::kFalse;
+    return TruthOf(!supports.selector || supports.selector(argument));
+  };
+  bool valid = false;
+  const Truth result = EvaluateCondition(tokens, 0, tokens.size(), leaf, function, valid);
+  return valid && result == Truth::kTrue;
+}
+
+uint32_t CssLayerOrder::Add(uint32_t parent) {
+  if (children_.size() >= kMaxLayers + 1) return parent;
+  const uint32_t id = static_cast<uint32_t>(children_.size());
+  children_.emplace_back();
+  children_[parent].push_back(id);
+  return id;
+}
+
+uint32_t CssLayerOrder::Declare(uint32_t parent, std::string_view name) {
+  std::pair<uint32_t, std::string> key(parent, name);
+  const auto found = named_.find(key);
+  if (found != named_.end()) return found->second;
+  const uint32_t id = Add(parent);
+  if (id != parent) named_.emplace(std::move(key), id);
+  return id;
+}
+
+uint32_t CssLayerOrder::Anonymous(uint32_t parent) { return Add(parent); }
+
+std::vector<uint32_t> CssLayerOrder::Ranks() const {
+  // Post-order: a layer's sub-layers, in order, before the layer itself; the rules in no
+  // layer (the root) come last.
+  std::vector<uint32_t> ranks(children_.size(), 0);
+  std::vector<std::pair<uint32_t, size_t>> stack{{kUnlayered, 0}};
+  uint32_t next = 0;
+  while (!stack.empty()) {
+    auto& [layer, child] = stack.back();
+    if (child < children_[layer].size()) {
+      const uint32_t sub = children_[layer][child++];
+      stack.emplace_back(sub, 0);
+    } else {
+      ranks[layer] = next++;
+      stack.pop_back();
+    }
+  }
+  return ranks;
+}
+
+namespace {
+
+// The parts of a selector list at its top-level commas, trimmed.
+std::vector<std::string_view> SplitList(std::string_view list) {
+  std::vector<std::string_view> parts;
   std::vector<char> open;
   size_t position = 0;
-  int mediaDepth = 0;  // @media blocks entered; a '}' at a rule's start closes the innermost
   while (true) {
-    position = SkipSpaceAndComments(sheet, position);
-    if (position >= sheet.size()) return;
-    const char c = sheet[position];
-    if (mediaDepth == 0 &&
-        (sheet.substr(position, 4) == "<!--" || sheet.substr(position, 3) == "-->")) {
-      position += c == '<' ? 4 : 3;
-      continue;
-    }
-    if (c == '}' && mediaDepth > 0) {
-      --mediaDepth;
-      ++position;
-      continue;
-    }
-    const std::string_view stops = mediaDepth > 0 ? "{}" : "{";
-    if (c == '@') {
-      size_t namePosition = position + 1;
-      const std::string name =
-          StartsIdent(sheet, namePosition) ? ReadName(sheet, namePosition) : "";
-      const size_t preludeEnd = ScanUntil(sheet, namePosition, mediaDepth > 0 ? ";{}" : ";{", open);
-      if (preludeEnd >= sheet.size()) return;
-      if (sheet[preludeEnd] == ';') {
-        position = preludeEnd + 1;
-      } else if (sheet[preludeEnd] == '}') {
-        position = preludeEnd;  // closes the enclosing block
-      } else if (name == "media" &&
-                 MediaQueryListMatches(sheet.substr(namePosition, preludeEnd - namePosition))) {
-        ++mediaDepth;
-        position = preludeEnd + 1;
-      } else {
-        position = ScanUntil(sheet, preludeEnd + 1, "}", open) + 1;
-      }
-      continue;
-    }
-    const size_t preludeEnd = ScanUntil(sheet, position, stops, open);
-    if (preludeEnd >= sheet.size()) return;  // never opened a block: dropped
-    if (sheet[preludeEnd] == '}') {
-      position = preludeEnd;  // dropped; the '}' closes the enclosing @media block
-      continue;
-    }
-    const size_t blockEnd = ScanUntil(sheet, preludeEnd + 1, "}", open);
-    rules.push_back(CssStyleRule{TrimSpace(sheet.substr(position, preludeEnd - position)),
-                                 sheet.substr(preludeEnd + 1, blockEnd - preludeEnd - 1)});
-    position = blockEnd + 1;
+    const size_t comma = ScanUntil(list, position, ",", open);
+    parts.push_back(TrimSpace(list.substr(position, comma - position)));
+    if (comma >= list.size()) return parts;
+    position = comma + 1;
   }
+}
+
+// Whether `text` holds `&` (outside strings, comments and escapes).
+template <typename Each>
+void ForEachAmpersand(std::string_view text, Each&& each) {
+  for (size_t position = 0; position < text.size();) {
+    if (text[position] == '&') each(position);
+    position = SkipAtom(text, position);
+  }
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLowerChar(a[i]) != AsciiLowerChar(b[i])) return false;
+  }
+  return true;
+}
+
+// Writes a nested rule's selector list out against its parent's (`parent`, already written
+// out): `&` becomes the parent (as `:is()` unless the parent is one selector standing first),
+// and a selector without `&` is taken as a descendant of the parent. False when nothing is
+// left or the result grows too long.
+bool WriteNested(std::string_view parent, std::string_view list, std::string& written) {
+  const bool single = SplitList(parent).size() == 1;
+  const std::string wrapped = ":is(" + std::string(parent) + ")";
+  written.clear();
+  for (std::string_view part : SplitList(list)) {
+    if (part.empty()) continue;  // drops only itself, as a selector that does not parse
+    if (!written.empty()) written += ", ";
+    bool any = false;
+    size_t copied = 0;
+    ForEachAmpersand(part, [&](size_t at) {
+      written.append(part.substr(copied, at - copied));
+      const char after = at + 1 < part.size() ? part[at + 1] : ' ';
+      const bool plain = single && at == 0 &&
+                         (IsSpace(after) || after == '.' || after == '#' || after == '[' ||
+                          after == ':' || after == '>' || after == '+' || after == '~');
+      written += plain ? std::string_view(parent) : std::string_view(wrapped);
+      copied = at + 1;
+      any = true;
+    });
+    if (any) {
+      written.append(part.substr(copied));
+    } else {
+      written += single ? std::string_view(parent) : std::string_view(wrapped);
+      written += ' ';
+      written += part;
+    }
+    if (written.size() > kMaxWrittenSelector) return false;
+  }
+  return !written.empty();
+}
+
+// Writes a selector list inside @scope out: `:scope` and `&` stand for the root, other
+// selectors are put below it (without adding to their specificity) unless `below` is false,
+// and elements at or below a limit inside the root are excluded.
+bool WriteScoped(std::string_view root, std::string_view limit, std::string_view list,
+                 std::string& written, bool below = true) {
+  const std::string isRoot = ":is(" + std::string(root) + ")";
+  const std::string whereRoot = ":where(" + std::string(root) + ")";
+  std::string exclusion;
+  if (!limit.empty()) {
+    const std::string inLimit = whereRoot + " :where(" + std::string(limit) + ")";
+    exclusion = ":not(" + inLimit + ", " + inLimit + " *)";
+  }
+  written.clear();
+  for (std::string_view part : SplitList(list)) {
+    if (part.empty()) continue;  // drops only itself, as a selector that does not parse
+    if (!written.empty()) written += ", ";
+    // `:scope` is written as `&` first, so one pass replaces both.
+    std::string text;
+    for (size_t at = 0; at < part.size();) {
+      const bool scope = part[at] == ':' && at + 6 <= part.size() &&
+                         EqualsIgnoringAsciiCase(part.substr(at, 6), ":scope") &&
+                         (at + 6 == part.size() || !IsNameChar(part[at + 6]));
+      if (scope) {
+        text += '&';
+        at += 6;
+        continue;
+      }
+      const size_t next = SkipAtom(part, at);
+      text.append(part.substr(at, next - at));
+      at = next;
+    }
+    bool any = false;
+    size_t copied = 0;
+    ForEachAmpersand(text, [&](size_t at) {
+      written.append(text, copied, at - copied);
+      written += isRoot;
+      copied = at + 1;
+      any = true;
+    });
+    if (any || !below) {
+      written.append(text, copied);
+    } else {
+      written += whereRoot;
+      written += ' ';
+      written += text;
+    }
+    written += exclusion;
+    if (written.size() > kMaxWrittenSelector) return false;
+  }
+  return !written.empty();
+}
+
+// The names of `@layer a.b, c`, each as its dotted segments; none for an anonymous layer.
+// False when the list does not parse.
+bool ReadLayerNames(std::string_view prelude, std::vector<std::vector<std::string>>& names) {
+  names.clear();
+  const std::vector<Token> tokens = Tokens(prelude);
+  if (tokens.empty()) return true;
+  names.emplace_back();
+  bool expectName = true;
+  for (const Token& token : tokens) {
+    if (expectName) {
+      if (token.kind != Token::kIdent) return false;
+      names.back().push_back(token.text);
+      expectName = false;
+    } else if (IsDelim(token, '.')) {
+      expectName = true;
+    } else if (IsDelim(token, ',')) {
+      names.emplace_back();
+      expectName = true;
+    } else {
+      return false;
+    }
+  }
+  return !expectName;
+}
+
+}  // namespace
+
+namespace {
+
+// One open block while a sheet is read.
+struct Frame {
+  // Declarations may stand in it (a style rule's block, or an at-rule's inside one, or
+  // @scope's); they apply to `selector`.
+  bool declarations = false;
+  // Style rules in it are written against the @scope root rather than nested in `selector`
+  // (which holds the root, for declarations standing directly in @scope).
+  bool scoped = false;
+  std::string_view selector;   // written out; empty outside style rules
+  std::string_view scopeRoot;  // the innermost @scope's, written out
+  std::string_view scopeLimit;
+  uint32_t layer = CssLayerOrder::kUnlayered;
+  size_t runStart = std::string_view::npos;  // declarations since the last nested rule
+  size_t runEnd = 0;
+};
+
+class SheetReader {
+ public:
+  SheetReader(std::string_view sheet, CssLayerOrder& layers, CssSheetRules& out,
+              const CssSupportsChecks& supports)
+      : sheet_(sheet), layers_(layers), out_(out), supports_(supports) {}
+
+  void Run() {
+    frames_.emplace_back();
+    size_t position = 0;
+    while (true) {
+      position = SkipSpaceAndComments(sheet_, position);
+      if (position >= sheet_.size()) break;
+      Frame& frame = frames_.back();
+      const char c = sheet_[position];
+      const bool top = frames_.size() == 1;
+      if (top && (sheet_.substr(position, 4) == "<!--" || sheet_.substr(position, 3) == "-->")) {
+        position += c == '<' ? 4 : 3;
+        continue;
+      }
+      if (c == '}' && !top) {
+        Close();
+        ++position;
+        continue;
+      }
+      if (c == '@') {
+        position = AtRule(position);
+        continue;
+      }
+      const size_t stop = ScanUntil(sheet_, position,
+                                    top                  ? "{"
+                                    : frame.declarations ? ";{}"
+                                                         : "{}",
+                                    open_);
+      if (stop >= sheet_.size() && !frame.declarations) break;  // never opened a block: dropped
+      if (frame.declarations &&
+          (stop >= sheet_.size() || sheet_[stop] != '{' || sheet_.substr(position, 2) == "--")) {
+        // A declaration (a custom property's value may hold a {} block).
+        size_t end = stop;
+        if (stop < sheet_.size() && sheet_[stop] == '{')
+          end = ScanUntil(sheet_, position, ";}", open_);
+        if (frame.runStart == std::string_view::npos) frame.runStart = position;
+        frame.runEnd = end;
+        position = end < sheet_.size() && sheet_[end] == ';' ? end + 1 : end;
+        continue;
+      }
+      if (sheet_[stop] == '}') {
+        position = stop;  // dropped; the '}' closes the enclosing block
+        continue;
+      }
+      position = StyleRule(TrimSpace(sheet_.substr(position, stop - position)), stop + 1);
+    }
+    while (frames_.size() > 1) Close();
+  }
+
+ private:
+  void Flush(Frame& frame) {
+    if (frame.runStart != std::string_view::npos && !frame.selector.empty()) {
+      out_.rules.push_back(
+          CssStyleRule{frame.selector, sheet_.substr(frame.runStart, frame.runEnd - frame.runStart),
+                       frame.layer});
+    }
+    frame.runStart = std::string_view::npos;
+  }
+  void Close() {
+    Flush(frames_.back());
+    frames_.pop_back();
+  }
+  // Past the block that opens at `blockStart` - 1, unread.
+  size_t SkipBlock(size_t blockStart) {
+    return std::min(ScanUntil(sheet_, blockStart, "}", open_) + 1, sheet_.size());
+  }
+  // Enters a block whose items are read next; false when nesting is too deep (the caller
+  // skips it).
+  bool Enter(const Frame& frame) {
+    if (frames_.size() >= static_cast<size_t>(kMaxRuleNesting)) return false;
+    Flush(frames_.back());
+    frames_.push_back(frame);
+    frames_.back().runStart = std::string_view::npos;
+    return true;
+  }
+  std::string_view Keep(std::string text) { return out_.texts.emplace_back(std::move(text)); }
+
+  size_t StyleRule(std::string_view prelude, size_t blockStart) {
+    const Frame& parent = frames_.back();
+    Frame frame = parent;
+    frame.declarations = true;
+    frame.scoped = false;
+    if (prelude.empty()) return SkipBlock(blockStart);
+    if (parent.scoped) {
+      if (!WriteScoped(parent.scopeRoot, parent.scopeLimit, prelude, written_))
+        return SkipBlock(blockStart);
+      frame.selector = Keep(written_);
+    } else if (!parent.selector.empty()) {
+      if (!WriteNested(parent.selector, prelude, written_)) return SkipBlock(blockStart);
+      frame.selector = Keep(written_);
+    } else {
+      frame.selector = prelude;
+    }
+    return Enter(frame) ? blockStart : SkipBlock(blockStart);
+  }
+
+  size_t AtRule(size_t position) {
+    size_t namePosition = position + 1;
+    const std::string name =
+        StartsIdent(sheet_, namePosition) ? ReadName(sheet_, namePosition) : "";
+    const bool top = frames_.size() == 1;
+    const size_t preludeEnd = ScanUntil(sheet_, namePosition, top ? ";{" : ";{}", open_);
+    if (preludeEnd >= sheet_.size()) return sheet_.size();
+    const std::string_view prelude =
+        TrimSpace(sheet_.substr(namePosition, preludeEnd - namePosition));
+    const Frame& frame = frames_.back();
+    if (sheet_[preludeEnd] == '}') return preludeEnd;  // closes the enclosing block
+    if (sheet_[preludeEnd] == ';') {
+      if (name == "layer" && !prelude.empty() && ReadLayerNames(prelude, names_)) {
+        for (const std::vector<std::string>& dotted : names_) DeclareLayer(frame.layer, dotted);
+      }
+      return preludeEnd + 1;
+    }
+    const size_t blockStart = preludeEnd + 1;
+    Frame inner = frames_.back();
+    if (name == "media") {
+      if (!MediaQueryListMatches(prelude)) return SkipBlock(blockStart);
+    } else if (name == "supports") {
+      if (!SupportsConditionHolds(prelude, supports_)) return SkipBlock(blockStart);
+    } else if (name == "layer") {
+      if (!ReadLayerNames(prelude, names_) || names_.size() > 1) return SkipBlock(blockStart);
+      inner.layer =
+          names_.empty() ? layers_.Anonymous(frame.layer) : DeclareLayer(frame.layer, names_[0]);
+    } else if (name == "scope") {
+      if (!Scope(prelude, inner)) return SkipBlock(blockStart);
+    } else {
+      // @container (no layout to size a container), @starting-style, @font-face,
+      // @keyframes, @page...: nothing here for the rendered text.
+      return SkipBlock(blockStart);
+    }
+    return Enter(inner) ? blockStart : SkipBlock(blockStart);
+  }
+
+  uint32_t DeclareLayer(uint32_t parent, const std::vector<std::string>& dotted) {
+    uint32_t layer = parent;
+    for (const std::string& segment : dotted) layer = layers_.Declare(layer, segment);
+    return layer;
+  }
+
+  // `@scope (root) to (limit)`, either part optional (no root: the parent rule's elements, or
+  // the whole document at the top).
+  bool Scope(std::string_view prelude, Frame& inner) {
+    std::string_view root, limit;
+    size_t position = 0;
+    const auto parenthesised = [&](std::string_view& part) {
+      position = SkipSpaceAndComments(prelude, position);
+      if (position >= prelude.size() || prelude[position] != '(') return false;
+      const size_t close = ScanUntil(prelude, position + 1, ")", open_);
+      if (close >= prelude.size()) return false;
+      part = TrimSpace(prelude.substr(position + 1, close - position - 1));
+      position = close + 1;
+      return !part.empty();
+    };
+    if (position < prelude.size() && prelude[SkipSpaceAndComments(prelude, 0)] == '(') {
+      if (!parenthesised(root)) return false;
+    }
+    position = SkipSpaceAndComments(prelude, position);
+    if (position < prelude.size()) {
+      size_t word = position;
+      if (!StartsIdent(prelude, word) || ReadName(prelude, word) != "to") return false;
+      position = word;
+      if (!parenthesised(limit)) return false;
+      if (SkipSpaceAndComments(prelude, position) < prelude.size()) return false;
+    }
+    const Frame& outer = frames_.back();
+    if (root.empty()) {
+      if (outer.selector.empty())
+        root = ":root";
+      else
+        root = outer.selector;
+    } else if (outer.scoped) {
+      if (!WriteScoped(outer.scopeRoot, outer.scopeLimit, root, written_)) return false;
+      root = Keep(written_);
+    } else if (!outer.selector.empty()) {
+      if (!WriteNested(outer.selector, root, written_)) return false;
+      root = Keep(written_);
+    }
+    if (!limit.empty()) {
+      // The limit's own `:scope` and `&` stand for the root too.
+      if (!WriteScoped(root, "", limit, written_, false)) return false;
+      limit = Keep(written_);
+    }
+    inner.scopeRoot = root;
+    inner.scopeLimit = limit;
+    inner.declarations = true;
+    inner.scoped = true;
+    inner.selector = Keep(":where(" + std::string(root) + ")");
+    return true;
+  }
+
+  std::string_view sheet_;
+  CssLayerOrder& layers_;
+  CssSheetRules& out_;
+  const CssSupportsChecks& supports_;
+  std::vector<Frame> frames_;
+  std::vector<char> open_;
+  std::string written_;
+  std::vector<std::vector<std::string>> names_;
+};
+
+}  // namespace
+
+void ReadStyleRules(std::string_view sheet, CssLayerOrder& layers, CssSheetRules& out,
+                    const CssSupportsChecks& supports) {
+  SheetReader(sheet, layers, out, supports).Run();
 }
 
 bool NextDeclaration(std::string_view block, size_t& position, CssDeclaration& declaration,
@@ -531,4 +1119,3 @@ bool NextDeclaration(std::string_view block, size_t& position, CssDeclaration& d
   wellFormed = !value.empty();
   return true;
 }
-

@@ -123,6 +123,125 @@ TEST(PageStyles, MediaAndStyleElementsThatDoNotApply) {
   CheckDisplay(std::begin(cases), std::end(cases));
 }
 
+TEST(PageStyles, CascadeLayers) {
+  const char* const plain = "<div id=t class=c>x</div>";
+  const DisplayCase cases[] = {
+      {"rules in no layer beat every layer", "@layer base{#t{display:block}} .c{display:none}",
+       plain, CssDisplay::kNone},
+      {"the later layer wins, by first mention",
+       "@layer a, b; @layer b{.c{display:none}} @layer a{#t{display:block}}", plain,
+       CssDisplay::kNone},
+      {"a layer's own rules beat its sub-layers",
+       "@layer a{.c{display:none} @layer x{#t{display:block}}}", plain, CssDisplay::kNone},
+      {"!important: the earlier layer wins",
+       "@layer a, b; @layer a{.c{display:none!important}} @layer b{#t{display:flex!important}}",
+       plain, CssDisplay::kNone},
+      {"!important: any layer beats the rules in none",
+       "@layer a{.c{display:none!important}} #t{display:block!important}", plain,
+       CssDisplay::kNone},
+      {"a layered !important beats a normal style attribute",
+       "@layer a{.c{display:none!important}}", "<div id=t class=c style='display:flex'>x</div>",
+       CssDisplay::kNone},
+      {"anonymous layers, in order", "@layer{#t{display:block}} @layer{.c{display:none}}", plain,
+       CssDisplay::kNone},
+      {"revert-layer goes back to the layer below",
+       "@layer a, b; @layer a{.c{display:flex}} @layer b{#t{display:revert-layer}}", plain,
+       CssDisplay::kFlex},
+      {"revert-layer in no layer goes back to the layers",
+       "@layer a{.c{display:grid}} .c{display:none} #t{display:revert-layer}", plain,
+       CssDisplay::kGrid},
+      {"revert-layer !important rolls back to the normal declarations",
+       "@layer a{.c{display:flex}} .c{display:revert-layer!important}", plain, CssDisplay::kFlex},
+      {"revert-layer with nothing below", ".c{display:revert-layer}", plain, CssDisplay::kNotSet},
+      {"revert-layer in the style attribute", "@layer a{.c{display:table}} .c{display:none}",
+       "<div id=t class=c style='display:revert-layer'>x</div>", CssDisplay::kNone},
+  };
+  CheckDisplay(std::begin(cases), std::end(cases));
+}
+
+TEST(PageStyles, NestedRules) {
+  const char* const inA = "<div class='a b'><div id=t class=c>x</div></div>";
+  const DisplayCase cases[] = {
+      {"nested without &", ".a{.c{display:none}}", inA, CssDisplay::kNone},
+      {"nested with &", ".c{&.d{display:block} &#t{display:none}}", inA, CssDisplay::kNone},
+      {"relative selector", ".a{> .c{display:none}}", inA, CssDisplay::kNone},
+      {"relative selector that does not hold", ".b{+ .c{display:none}}", inA,
+       CssDisplay::kNotSet},
+      {"& weighs as :is() of the parent list: its id counts",
+       ".a, #x{& .c{display:none}} .b .c{display:block}", inA, CssDisplay::kNone},
+      {"nested @media", ".c{@media (min-width:600px){display:none}}", inA, CssDisplay::kNone},
+      {"nested @supports", ".c{@supports (display:grid){display:grid}}", inA, CssDisplay::kGrid},
+      {"nested @layer loses to its parent's own declarations",
+       ".c{display:flex; @layer x{display:none}}", inA, CssDisplay::kFlex},
+      {"declarations after a nested rule come later",
+       ".c{display:none; &{display:grid} display:flex}", inA, CssDisplay::kFlex},
+  };
+  CheckDisplay(std::begin(cases), std::end(cases));
+}
+
+TEST(PageStyles, ConditionalAndScopedRules) {
+  const char* const plain = "<div id=t class=c>x</div>";
+  const char* const inCard =
+      "<div class=card><div class=inner><p id=u class=c>x</p></div><div id=t class=c>x</div>"
+      "</div>";
+  const DisplayCase cases[] = {
+      {"@supports a display we read", "@supports (display:grid){.c{display:grid}}", plain,
+       CssDisplay::kGrid},
+      {"@supports a value we do not", "@supports (display:nonsense){.c{display:grid}}", plain,
+       CssDisplay::kNotSet},
+      {"@supports not", "@supports not (display:nonsense){.c{display:none}}", plain,
+       CssDisplay::kNone},
+      {"@supports selector()", "@supports selector(:is(a)){.c{display:none}}", plain,
+       CssDisplay::kNone},
+      {"@supports a selector that does not parse",
+       "@supports selector(:nonsense){.c{display:none}}", plain, CssDisplay::kNotSet},
+      {"@container never applies", "@container (min-width:1px){.c{display:none}}", plain,
+       CssDisplay::kNotSet},
+      {"@scope applies inside its root", "@scope (.card){.c{display:none}}", inCard,
+       CssDisplay::kNone},
+      {"@scope does not apply outside", "@scope (.other){.c{display:none}}", inCard,
+       CssDisplay::kNotSet},
+      {"@scope's root adds no specificity", "@scope (.card){.c{display:none}} div.c{display:block}",
+       inCard, CssDisplay::kBlock},
+      {"@scope's limit leaves other elements in", "@scope (.card) to (.inner){.c{display:none}}",
+       inCard, CssDisplay::kNone},
+      {"media: range syntax", "@media (400px <= width < 1200px){.c{display:none}}", plain,
+       CssDisplay::kNotSet},
+      {"media: a desktop's preferences",
+       "@media (prefers-reduced-motion: no-preference) and (hover: hover) and (pointer: fine)"
+       "{.c{display:none}}",
+       plain, CssDisplay::kNone},
+  };
+  CheckDisplay(std::begin(cases), std::end(cases));
+  StyledPage limited(Page("@scope (.card) to (.inner){.c{display:none}}", inCard));
+  EXPECT_EQ(limited.Of("u").display, CssDisplay::kNotSet);
+  EXPECT_EQ(limited.Of("t").display, CssDisplay::kNone);
+}
+
+TEST(PageStyles, EscapedClassAndIdNames) {
+  const DisplayCase cases[] = {
+      {"colon", ".md\\:hidden{display:none}", "<div id=t class='x md:hidden'>x</div>",
+       CssDisplay::kNone},
+      {"bang", ".\\!block{display:block}", "<div id=t class='!block'>x</div>", CssDisplay::kBlock},
+      {"brackets", ".w-\\[10px\\]{display:none}", "<div id=t class='w-[10px]'>x</div>",
+       CssDisplay::kNone},
+      {"slash", ".a\\/b{display:none}", "<div id=t class='a/b'>x</div>", CssDisplay::kNone},
+      {"hex escape ended by a space", ".\\32 xl\\:flex{display:flex}",
+       "<div id=t class='2xl:flex'>x</div>", CssDisplay::kFlex},
+      {"hex escape ended by a non-hex letter", ".\\32xl{display:grid}",
+       "<div id=t class='2xl'>x</div>", CssDisplay::kGrid},
+      {"hex escape in an id", "#\\31 23{display:none}", "<div id=123>x</div><div id=t>x</div>",
+       CssDisplay::kNotSet},
+      {"escapes in nested rules", ".md\\:p-4{&.\\!block{display:block}}",
+       "<div id=t class='md:p-4 !block'>x</div>", CssDisplay::kBlock},
+      {"an escaped class is not another", ".md\\:hidden{display:none}",
+       "<div id=t class='md'>x</div>", CssDisplay::kNotSet},
+  };
+  CheckDisplay(std::begin(cases), std::end(cases));
+  StyledPage page(Page("#\\31 23{display:none}", "<div id=123>x</div>"));
+  EXPECT_EQ(page.Of("123").display, CssDisplay::kNone);
+}
+
 TEST(PageStyles, IllFormedCssIsSkippedAsCssSkipsIt) {
   const char* const plain = "<div id=t class=c>x</div>";
   const DisplayCase cases[] = {
@@ -138,9 +257,14 @@ TEST(PageStyles, IllFormedCssIsSkippedAsCssSkipsIt) {
        "@font-face{font-family:x} @supports (x){.c{display:grid}} "
        ".c{display:none}",
        plain, CssDisplay::kNone},
-      {"a bad selector drops its rule", ".c:nonsense, #t{display:none}", plain,
-       CssDisplay::kNotSet},
-      {"a trailing comma drops the rule", ".c, {display:none}", plain, CssDisplay::kNotSet},
+      // Unlike browsers, which drop the whole list, a selector that does not parse drops
+      // only itself: a selector this engine cannot read must not cost the others.
+      {"a bad selector drops only itself", ".c:nonsense, #t{display:none}", plain,
+       CssDisplay::kNone},
+      {"a bad selector alone drops its rule", ".c:nonsense{display:none} .c{visibility:hidden}",
+       plain, CssDisplay::kNotSet},
+      {"a trailing comma drops only the empty part", ".c, {display:none}", plain,
+       CssDisplay::kNone},
       {"number value", ".c{display:0}", plain, CssDisplay::kNotSet},
       {"declaration without a colon", ".c{display none; display:flex}", plain, CssDisplay::kFlex},
       {"semicolons only", ".c{;;;}", plain, CssDisplay::kNotSet},
@@ -222,7 +346,7 @@ TEST(PageStyles, SelectorsMatchAsInBrowsers) {
       {"section > li", ""},
       {".main p ~ span", "sp"},
       {"div > ul > li + li + li", "l3 l4"},
-      {":matches(#l1, #sp)", "l1 sp"},
+      {":is(#l1, #sp)", "l1 sp"},
       {".box", ""},  // class names are case-sensitive outside quirks mode
       {".Box li", "l1 l2 l3 l4"},
       {":root > body > div", "top"},
