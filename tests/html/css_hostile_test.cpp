@@ -14,8 +14,8 @@ namespace {
 
 // The style of the first element with the given id (null when none applies).
 const CascadedStyle* StyleOf(const HtmlTree& tree, const PageStyles& styles, std::string_view id) {
-  myhtml_tree_node_t* document = tree.document();
-  for (myhtml_tree_node_t* node = document->child; node != nullptr;
+  lxb_dom_node_t* document = tree.document();
+  for (lxb_dom_node_t* node = document->first_child; node != nullptr;
        node = NextInSubtree(node, document)) {
     if (IsElement(node) && AttributeValueOf(node, "id") == id) return styles.Find(node);
   }
@@ -29,7 +29,7 @@ TEST(PageStylesHostile, DeepTreesAndLongDescendantChains) {
   const std::string page = sheet + Repeat("<div>", 20000) + "<span id=s>x</span>" +
                            Repeat("<p></p><div><i>y</i></div>", 100) + Repeat("</div>", 20000);
   auto tree = HtmlTree::Parse(page);
-  auto styles = PageStyles::Build(tree->tree());
+  auto styles = PageStyles::Build(*tree);
   const CascadedStyle* span = StyleOf(*tree, *styles, "s");
   ASSERT_NE(span, nullptr);
   EXPECT_EQ(span->display, CssDisplay::kNone);
@@ -54,22 +54,39 @@ TEST(PageStylesHostile, SheetsThatNestOrRepeatWithoutEnd) {
         "<style>" + sheet + "</style>" + Repeat("<div class=c><p>x</p></div>", 2000);
     auto tree = HtmlTree::Parse(page);
     ASSERT_NE(tree, nullptr);
-    auto styles = PageStyles::Build(tree->tree());
+    auto styles = PageStyles::Build(*tree);
     EXPECT_NE(styles, nullptr);
   }
 }
 
-TEST(PageStylesHostile, RulesWhoseSelectorsWouldHangTheParserAreDropped) {
-  // Each of these selectors sends Modest's parser into an endless loop; a page holding one
-  // must still be styled, by its other rules.
-  const char* const selectors[] = {"p:not(.x{)})", "p:not(\\{)", "[]]", "[+]\\]",
-                                   "[\\7b i]\\]#", "\\[1$=\\)=\\]\\]", "[\\28 i].\\]"};
-  for (const char* selector : selectors) {
+TEST(PageStylesHostile, SelectorsThatDoNotParseDropOnlyThemselves) {
+  // Text that made the old engine's selector parser loop or crash: the rule applies to nothing
+  // and the rest of the sheet still applies. (`p:not(\\{)` was one too, but is a valid
+  // selector: an escaped brace is a type name.)
+  const char* const garbled[] = {"p:not(.x{)})", "[]]", "[+]\\]",
+                                 "[\\7b i]\\]#", "\\[1$=\\)=\\]\\]", "[\\28 i].\\]"};
+  for (const char* selector : garbled) {
     SCOPED_TRACE(selector);
     const std::string page = std::string("<style>") + selector +
                              " {display:none} .c{display:none}</style><p id=p>x</p><p id=c class=c>y</p>";
     auto tree = HtmlTree::Parse(page);
-    auto styles = PageStyles::Build(tree->tree());
+    auto styles = PageStyles::Build(*tree);
+    const CascadedStyle* kept = StyleOf(*tree, *styles, "p");
+    EXPECT_TRUE(kept == nullptr || kept->display != CssDisplay::kNone);
+    const CascadedStyle* hidden = StyleOf(*tree, *styles, "c");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->display, CssDisplay::kNone);
+  }
+  // Selectors that do not parse (lexbor's parser refuses them, or nothing here can match them)
+  // in a list: only they drop, the list's other selectors apply.
+  const char* const invalid[] = {"p:nth-child(of)", "p:dir()", "p:lexbor-contains(x)", "p ||",
+                                 "p::", "p:lang(1)", "p:not()", "svg|p", "p:host", "p >"};
+  for (const char* selector : invalid) {
+    SCOPED_TRACE(selector);
+    const std::string page = std::string("<style>") + selector +
+                             ", .c {display:none}</style><p id=p>x</p><p id=c class=c>y</p>";
+    auto tree = HtmlTree::Parse(page);
+    auto styles = PageStyles::Build(*tree);
     const CascadedStyle* kept = StyleOf(*tree, *styles, "p");
     EXPECT_TRUE(kept == nullptr || kept->display != CssDisplay::kNone);
     const CascadedStyle* hidden = StyleOf(*tree, *styles, "c");
@@ -87,7 +104,7 @@ TEST(PageStylesHostile, ManyRulesForEveryElement) {
                            Repeat("<div><div><b>x</b></div></div>", 5000) +
                            "<p id=last style='display:inline'>y</p>";
   auto tree = HtmlTree::Parse(page);
-  auto styles = PageStyles::Build(tree->tree());
+  auto styles = PageStyles::Build(*tree);
   // The style attributes still apply once the budget is spent.
   const CascadedStyle* last = StyleOf(*tree, *styles, "last");
   ASSERT_NE(last, nullptr);
@@ -99,7 +116,7 @@ TEST(PageStylesHostile, LongSiblingListsWithPositionSelectors) {
       "<style>li:nth-last-child(3n+1), li:last-of-type, li:only-child{display:none}</style><ul>" +
       Repeat("<li>x</li>", 100000) + "<li id=end>y</li></ul>";
   auto tree = HtmlTree::Parse(page);
-  auto styles = PageStyles::Build(tree->tree());
+  auto styles = PageStyles::Build(*tree);
   const CascadedStyle* end = StyleOf(*tree, *styles, "end");
   ASSERT_NE(end, nullptr);
   EXPECT_EQ(end->display, CssDisplay::kNone);
