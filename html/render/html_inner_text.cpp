@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "html/style/computed_style.h"
@@ -54,12 +56,15 @@ class RenderedTextBuilder {
 
   void AppendText(std::string_view text, const ComputedStyle& style) {
     transform_ = style.textTransform;
-    turkicCasing_ = style.turkicCasing;
+    casing_ = style.casing;
     switch (style.whiteSpace) {
       case CssWhiteSpace::kPre:
       case CssWhiteSpace::kPreWrap:
       case CssWhiteSpace::kBreakSpaces:
-        AppendPreserved(text);
+        AppendPreserved(text, /*breaksAsSpaces=*/false);
+        break;
+      case CssWhiteSpace::kPreserveSpaces:
+        AppendPreserved(text, /*breaksAsSpaces=*/true);
         break;
       case CssWhiteSpace::kPreLine:
         AppendCollapsed(text, /*keepNewlines=*/true);
@@ -93,7 +98,7 @@ class RenderedTextBuilder {
       Emit(piece);
     } else {
       const bool atWordStart = !lineHasContent_ || !EndsInWordCharacter(out_);
-      Emit(TransformText(piece, transform_, turkicCasing_, atWordStart));
+      Emit(TransformText(piece, transform_, casing_, atWordStart));
     }
     lineHasContent_ = true;
   }
@@ -133,7 +138,8 @@ class RenderedTextBuilder {
     }
   }
 
-  void AppendPreserved(std::string_view text) {
+  // `breaksAsSpaces`: each line break of the source becomes a kept space instead.
+  void AppendPreserved(std::string_view text, bool breaksAsSpaces) {
     while (!text.empty()) {
       const size_t newline = std::min(text.find_first_of("\r\n"), text.size());
       if (newline > 0) {
@@ -142,7 +148,12 @@ class RenderedTextBuilder {
       }
       if (newline == text.size()) break;
       const size_t length = text.substr(newline, 2) == "\r\n" ? 2 : 1;
-      AppendLineBreak();
+      if (breaksAsSpaces) {
+        FlushSpace();
+        EmitText(" ");
+      } else {
+        AppendLineBreak();
+      }
       text.remove_prefix(newline + length);
     }
   }
@@ -153,14 +164,20 @@ class RenderedTextBuilder {
   bool pendingSpace_ = false;
   bool lineHasContent_ = false;
   CssTextTransform transform_ = CssTextTransform::kNone;
-  bool turkicCasing_ = false;
+  CaseLanguage casing_ = CaseLanguage::kDefault;
 };
 
-// One element whose children are being walked.
+// One element whose children are being walked. Its children are those of the flat tree: a
+// shadow host's are its shadow tree's, a slot's are the host's children assigned to it.
 struct Frame {
   lxb_dom_node_t* element;
   ComputedStyle style;
   uint32_t table;                // index of the frame of the nearest table box (the root's if none)
+  lxb_dom_node_t* treeRoot;      // the root node of the tree the element is in
+  lxb_dom_node_t* next = nullptr;                      // the next child, from a sibling chain
+  const std::vector<lxb_dom_node_t*>* slotted = nullptr;  // or from the nodes a slot takes
+  size_t slottedAt = 0;
+  lxb_dom_node_t* childTreeRoot = nullptr;  // the tree of the children
   bool tabPending = false;       // a shown cell ended here: the next cell begins with a tab
   bool rowBreakPending = false;  // (table frames) a shown row ended: the next row begins a line
   bool summarySeen = false;
@@ -202,7 +219,56 @@ bool AdmittedBy(Frame& parent, const lxb_dom_node_t* element) {
   return false;
 }
 
-// Walks the subtree once, in document order, with an explicit stack of open elements.
+bool IsShadowRootTemplate(const lxb_dom_node_t* node) {
+  if (!IsHtmlTag(node, LXB_TAG_TEMPLATE) || TemplateContentOf(node) == nullptr) return false;
+  const lxb_dom_attr_t* mode = FindAttribute(node, "shadowrootmode");
+  if (mode == nullptr) return false;
+  const std::string value = AsciiLower(AttributeValue(mode));
+  return value == "open" || value == "closed";
+}
+
+// The elements a shadow root may be attached to: a few HTML elements and custom elements.
+bool CanHostShadow(const lxb_dom_node_t* element) {
+  if (element->ns != LXB_NS_HTML) return false;
+  switch (element->local_name) {
+    case LXB_TAG_ARTICLE: case LXB_TAG_ASIDE: case LXB_TAG_BLOCKQUOTE: case LXB_TAG_BODY:
+    case LXB_TAG_DIV: case LXB_TAG_FOOTER: case LXB_TAG_H1: case LXB_TAG_H2: case LXB_TAG_H3:
+    case LXB_TAG_H4: case LXB_TAG_H5: case LXB_TAG_H6: case LXB_TAG_HEADER: case LXB_TAG_MAIN:
+    case LXB_TAG_NAV: case LXB_TAG_P: case LXB_TAG_SECTION: case LXB_TAG_SPAN:
+      return true;
+    default:
+      break;
+  }
+  const std::string_view name = LocalNameOf(element);
+  if (name.empty() || name[0] < 'a' || name[0] > 'z' || name.find('-') == std::string_view::npos) {
+    return false;
+  }
+  return name != "annotation-xml" && name != "color-profile" && name != "font-face" &&
+         name != "font-face-src" && name != "font-face-uri" && name != "font-face-format" &&
+         name != "font-face-name" && name != "missing-glyph";
+}
+
+// The shadow root a host gets from its markup: the first <template shadowrootmode> child, as
+// the parser attaches it; null for other elements.
+lxb_dom_node_t* DeclarativeShadowRoot(const lxb_dom_node_t* element) {
+  if (!CanHostShadow(element)) return nullptr;
+  for (lxb_dom_node_t* child = element->first_child; child != nullptr; child = child->next) {
+    if (IsShadowRootTemplate(child)) return child;
+  }
+  return nullptr;
+}
+
+// Whether a table row box follows `caption` in its table (rows of nested tables aside).
+bool RowFollows(lxb_dom_node_t* caption, const lxb_dom_node_t* table) {
+  for (lxb_dom_node_t* node = NextSkippingChildren(caption, table); node != nullptr;) {
+    if (IsHtmlTag(node, LXB_TAG_TR) && FindAttribute(node, "hidden") == nullptr) return true;
+    node = IsHtmlTag(node, LXB_TAG_TABLE) ? NextSkippingChildren(node, table)
+                                          : NextInSubtree(node, table);
+  }
+  return false;
+}
+
+// Walks the subtree once, in flat-tree order, with an explicit stack of open elements.
 class RenderedTextWalk {
  public:
   RenderedTextWalk(const PageStyles* styles, std::string_view lineBreak)
@@ -210,24 +276,32 @@ class RenderedTextWalk {
 
   std::string Run(lxb_dom_node_t* root, const ComputedStyle& rootStyle) {
     builder_.Reserve(ReservedSize(root));
-    open_.push_back({root, rootStyle, 0});
-    lxb_dom_node_t* node = root->first_child;
-    while (node != nullptr) {
+    lxb_dom_node_t* treeRoot = root;
+    while (treeRoot->parent != nullptr) treeRoot = treeRoot->parent;
+    open_.push_back({root, rootStyle, 0, treeRoot});
+    SetUpChildren(open_.back());
+    while (true) {
+      Frame& parent = open_.back();
+      lxb_dom_node_t* node = NextChild(parent);
+      if (node == nullptr) {
+        if (open_.size() == 1) break;
+        Close();
+        continue;
+      }
       const int type = NodeTypeOf(node);
       if (type == kTextNode) {
         AppendTextNode(node);
-      } else if (type == kElementNode && AdmittedBy(open_.back(), node)) {
-        const ComputedStyle style = ComputeStyle(node, open_.back().style, styles_);
-        if (style.rendered()) {
-          Open(node, style);
-          if (node->first_child != nullptr && style.children != ChildBoxes::kNone) {
-            node = node->first_child;
-            continue;
-          }
-          Close();
+      } else if (type == kElementNode && AdmittedBy(parent, node)) {
+        ComputedStyle style = ComputeStyle(node, parent.style, styles_);
+        if (!style.rendered()) continue;
+        if (style.children == ChildBoxes::kAll && InDetailsGroup(node) &&
+            groups_.ClosedByGroup(node, parent.childTreeRoot)) {
+          style.children = ChildBoxes::kFirstSummary;
         }
+        if (parent.style.blockifiesChildren) InFlexOrGrid(node, style);
+        Open(node, style);
+        if (style.children == ChildBoxes::kNone) Close();
       }
-      node = Advance(node);
     }
     return builder_.Finish();
   }
@@ -235,23 +309,94 @@ class RenderedTextWalk {
  private:
   // The text of the element's subtree bounds its rendered text but for line breaks and the
   // letters a transform adds: one quick pass over the nodes sizes one allocation, instead of a
-  // string grown by doubling.
-  static size_t ReservedSize(lxb_dom_node_t* root) {
+  // string grown by doubling. The same pass finds whether any shadow root is declared.
+  size_t ReservedSize(lxb_dom_node_t* root) {
     size_t text = 0;
     for (lxb_dom_node_t* node = root->first_child; node != nullptr; node = NextInSubtree(node, root)) {
-      if (IsText(node)) text += lxb_dom_interface_character_data(node)->data.length;
+      if (IsText(node)) {
+        text += lxb_dom_interface_character_data(node)->data.length;
+      } else if (!shadowRoots_ && IsShadowRootTemplate(node)) {
+        shadowRoots_ = true;
+      }
     }
     return text + text / 8 + 16;
   }
 
-  // Closes the elements whose last child is done; the next node to visit, or null at the end.
-  lxb_dom_node_t* Advance(lxb_dom_node_t* node) {
-    while (node->next == nullptr) {
-      if (open_.size() == 1) return nullptr;
-      node = open_.back().element;
-      Close();
+  // Where the children of a frame just pushed come from.
+  void SetUpChildren(Frame& frame) {
+    frame.childTreeRoot = frame.treeRoot;
+    if (frame.style.children == ChildBoxes::kNone) return;
+    lxb_dom_node_t* element = frame.element;
+    if (shadowRoots_) {
+      if (lxb_dom_node_t* shadow = DeclarativeShadowRoot(element)) {
+        lxb_dom_node_t* content = TemplateContentOf(shadow);
+        AssignSlots(element, shadow, content, frame.treeRoot);
+        frame.next = content->first_child;
+        frame.childTreeRoot = content;
+        return;
+      }
+      if (IsHtmlTag(element, LXB_TAG_SLOT)) {
+        const auto found = slots_.find(element);
+        if (found != slots_.end() && !found->second.nodes.empty()) {
+          frame.slotted = &found->second.nodes;
+          frame.childTreeRoot = found->second.treeRoot;
+          return;
+        }
+      }
     }
-    return node->next;
+    frame.next = element->first_child;
+  }
+
+  lxb_dom_node_t* NextChild(Frame& frame) {
+    if (frame.slotted != nullptr) {
+      return frame.slottedAt < frame.slotted->size() ? (*frame.slotted)[frame.slottedAt++]
+                                                     : nullptr;
+    }
+    lxb_dom_node_t* node = frame.next;
+    if (node != nullptr) frame.next = node->next;
+    return node;
+  }
+
+  // Gives each of the host's children (but the shadow root's template) to the first slot of
+  // the shadow tree with its slot name; the children no slot takes are not rendered.
+  void AssignSlots(lxb_dom_node_t* host, lxb_dom_node_t* shadow, lxb_dom_node_t* content,
+                   lxb_dom_node_t* hostTree) {
+    std::unordered_map<std::string_view, lxb_dom_node_t*> slotNamed;
+    for (lxb_dom_node_t* node = content->first_child; node != nullptr;
+         node = NextInSubtree(node, content)) {
+      if (IsHtmlTag(node, LXB_TAG_SLOT)) slotNamed.emplace(AttributeValueOf(node, "name"), node);
+    }
+    if (slotNamed.empty()) return;
+    for (lxb_dom_node_t* child = host->first_child; child != nullptr; child = child->next) {
+      if (child == shadow || (!IsElement(child) && !IsText(child))) continue;
+      const std::string_view name = IsElement(child) ? AttributeValueOf(child, "slot") : "";
+      const auto slot = slotNamed.find(name);
+      if (slot == slotNamed.end()) continue;
+      Slotted& assigned = slots_[slot->second];
+      assigned.treeRoot = hostTree;
+      assigned.nodes.push_back(child);
+    }
+  }
+
+  // A flex or grid container's children are its items, blocks all; but its text, with the
+  // <br>s among it, runs on in one anonymous item (which begins and ends a line).
+  void InFlexOrGrid(const lxb_dom_node_t* element, ComputedStyle& style) {
+    if (IsHtmlTag(element, LXB_TAG_BR) || IsHtmlTag(element, LXB_TAG_WBR)) {
+      style.display = CssDisplay::kInline;
+      OpenAnonymousItem();
+    } else if (style.display != CssDisplay::kContents) {
+      CloseAnonymousItem();
+    }
+  }
+  void OpenAnonymousItem() {
+    if (anonymousItem_) return;
+    builder_.RequireLineBreaks(1);
+    anonymousItem_ = true;
+  }
+  void CloseAnonymousItem() {
+    if (!anonymousItem_) return;
+    builder_.RequireLineBreaks(1);
+    anonymousItem_ = false;
   }
 
   void AppendTextNode(lxb_dom_node_t* node) {
@@ -260,12 +405,9 @@ class RenderedTextWalk {
     const std::string_view text = CharacterDataOf(node);
     if (IsTablePart(parent.style.display) && IsAllAsciiWhitespace(text)) return;
     if (parent.style.blockifiesChildren) {
-      // Text straight inside a flex or grid container is an item of its own: a block.
-      if (IsAllAsciiWhitespace(text)) return;
-      builder_.RequireLineBreaks(1);
-      builder_.AppendText(text, parent.style);
-      builder_.RequireLineBreaks(1);
-      return;
+      // White space alone between items makes no item.
+      if (!anonymousItem_ && IsAllAsciiWhitespace(text)) return;
+      OpenAnonymousItem();
     }
     builder_.AppendText(text, parent.style);
   }
@@ -283,6 +425,14 @@ class RenderedTextWalk {
       Frame& tableFrame = open_[parent.table];
       if (tableFrame.rowBreakPending) builder_.AppendLineBreak();
       tableFrame.rowBreakPending = false;
+    } else if (style.display == CssDisplay::kTableCaption) {
+      // A caption between rows: the row before it is not the last, so its line break comes
+      // before the caption's lines.
+      Frame& tableFrame = open_[parent.table];
+      if (tableFrame.rowBreakPending && RowFollows(element, tableFrame.element)) {
+        builder_.AppendLineBreak();
+      }
+      tableFrame.rowBreakPending = false;
     }
     if (style.visible()) {
       if (IsHtmlTag(element, LXB_TAG_P) && style.display != CssDisplay::kContents) {
@@ -294,7 +444,9 @@ class RenderedTextWalk {
       if (IsHtmlTag(element, LXB_TAG_BR)) builder_.AppendLineBreak();
     }
     if (style.atomicInline()) builder_.OpenAtomicInline();
-    open_.push_back({element, style, table});
+    lxb_dom_node_t* treeRoot = parent.childTreeRoot;
+    open_.push_back({element, style, table, treeRoot});
+    SetUpChildren(open_.back());
   }
 
   // What the innermost open element adds after its children; pops its frame.
@@ -302,6 +454,7 @@ class RenderedTextWalk {
     const Frame done = open_.back();
     open_.pop_back();
     const ComputedStyle& style = done.style;
+    if (style.blockifiesChildren && style.display != CssDisplay::kContents) CloseAnonymousItem();
     if (style.atomicInline()) builder_.CloseAtomicInline();
     if (style.display == CssDisplay::kTableCell) {
       builder_.StartLine();
@@ -319,9 +472,19 @@ class RenderedTextWalk {
     }
   }
 
+  // The nodes a slot takes, and the tree they belong to.
+  struct Slotted {
+    std::vector<lxb_dom_node_t*> nodes;
+    lxb_dom_node_t* treeRoot = nullptr;
+  };
+
   const PageStyles* styles_;
   RenderedTextBuilder builder_;
   std::vector<Frame> open_;
+  bool anonymousItem_ = false;  // text of a flex or grid container runs in an anonymous item
+  bool shadowRoots_ = false;    // the subtree declares a shadow root
+  std::unordered_map<const lxb_dom_node_t*, Slotted> slots_;
+  DetailsGroups groups_;
 };
 
 }  // namespace
@@ -335,6 +498,10 @@ std::string RenderedText(lxb_dom_node_t* root, const PageStyles* styles,
   // reveals it.
   if (!rootStyle.rendered()) rootStyle.display = CssDisplay::kBlock;
   rootStyle.visibility = CssVisibility::kVisible;
+  if (rootStyle.contentSkipped) {
+    rootStyle.contentSkipped = false;
+    rootStyle.children = rootStyle.unskippedChildren;
+  }
   if (rootStyle.children == ChildBoxes::kNone) return {};
   return RenderedTextWalk(styles, lineBreak).Run(root, rootStyle);
 }

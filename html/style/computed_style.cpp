@@ -20,6 +20,8 @@ struct DefaultStyle {
 // The attributes the user-agent rules look at, read in one pass.
 struct StyleAttributes {
   bool hidden = false;
+  bool untilFound = false;  // hidden=until-found
+  bool popover = false;
   bool open = false;
   bool controls = false;
   bool nowrap = false;
@@ -37,6 +39,9 @@ StyleAttributes ReadAttributes(const lxb_dom_node_t* element) {
     const std::string_view name = AttributeName(attribute);
     if (name == "hidden") {
       result.hidden = true;
+      result.untilFound = AsciiLower(AttributeValue(attribute)) == "until-found";
+    } else if (name == "popover") {
+      result.popover = true;
     } else if (name == "open") {
       result.open = true;
     } else if (name == "controls") {
@@ -63,9 +68,11 @@ DefaultStyle SvgDefault(const lxb_dom_node_t* element) {
   if (name == "svg" || name == "g" || name == "switch") {
     style.children = ChildBoxes::kElementsOnly;
     style.replaced = name == "svg";
-  } else if (name == "text" || name == "tspan" || name == "textPath" || name == "a" ||
-             name == "foreignObject") {
-    // Drawn, with their text.
+  } else if (name == "text" || name == "foreignObject") {
+    // Laid out as blocks of their own: each begins and ends a line.
+    style.display = CssDisplay::kBlock;
+  } else if (name == "tspan" || name == "textPath" || name == "a") {
+    // Drawn, with their text, inline.
   } else if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" ||
              name == "line" || name == "polyline" || name == "polygon" || name == "image" ||
              name == "use") {
@@ -119,6 +126,18 @@ DefaultStyle HtmlDefault(const lxb_dom_node_t* element, const StyleAttributes& a
                              ? CssWhiteSpace::kPreWrap
                              : CssWhiteSpace::kPre;
       break;
+    case LXB_TAG_FORM:
+      // The parser leaves a <form> met among table rows empty there; the rendering rules never
+      // draw it, so it adds no line.
+      style.display = CssDisplay::kBlock;
+      if (element->parent != nullptr &&
+          (IsHtmlTag(element->parent, LXB_TAG_TABLE) || IsHtmlTag(element->parent, LXB_TAG_THEAD) ||
+           IsHtmlTag(element->parent, LXB_TAG_TBODY) || IsHtmlTag(element->parent, LXB_TAG_TFOOT) ||
+           IsHtmlTag(element->parent, LXB_TAG_TR))) {
+        style.display = CssDisplay::kNone;
+        style.displayFixed = true;
+      }
+      break;
     case LXB_TAG_HTML:
     case LXB_TAG_BODY:
     case LXB_TAG_ADDRESS:
@@ -128,7 +147,6 @@ DefaultStyle HtmlDefault(const lxb_dom_node_t* element, const StyleAttributes& a
     case LXB_TAG_FIGURE:
     case LXB_TAG_FIGCAPTION:
     case LXB_TAG_FOOTER:
-    case LXB_TAG_FORM:
     case LXB_TAG_HEADER:
     case LXB_TAG_HR:
     case LXB_TAG_LEGEND:
@@ -248,6 +266,9 @@ DefaultStyle HtmlDefault(const lxb_dom_node_t* element, const StyleAttributes& a
       style.children = ChildBoxes::kNone;
       style.replaced = true;
       break;
+    case LXB_TAG_SLOT:
+      style.display = CssDisplay::kContents;
+      break;
     case LXB_TAG_RUBY:
       style.display = CssDisplay::kRuby;
       break;
@@ -260,10 +281,35 @@ DefaultStyle HtmlDefault(const lxb_dom_node_t* element, const StyleAttributes& a
   return style;
 }
 
-bool IsTurkic(std::string_view lang) {
-  if (lang.size() < 2) return false;
-  const std::string primary = AsciiLower(lang.substr(0, 2));
-  return (primary == "tr" || primary == "az") && (lang.size() == 2 || lang[2] == '-');
+CaseLanguage CasingOf(std::string_view lang) {
+  const std::string primary = AsciiLower(lang.substr(0, lang.find('-')));
+  if (primary == "tr" || primary == "az") return CaseLanguage::kTurkic;
+  if (primary == "el") return CaseLanguage::kGreek;
+  if (primary == "lt") return CaseLanguage::kLithuanian;
+  return CaseLanguage::kDefault;
+}
+
+// Whether content-visibility can skip the contents of a box of this display: it needs size
+// containment, which has no effect on inline boxes, tables and the boxes inside tables and ruby.
+bool Skippable(CssDisplay display, bool replaced) {
+  switch (display) {
+    case CssDisplay::kBlock:
+    case CssDisplay::kFlowRoot:
+    case CssDisplay::kListItem:
+    case CssDisplay::kFlex:
+    case CssDisplay::kGrid:
+    case CssDisplay::kInlineBlock:
+    case CssDisplay::kInlineFlex:
+    case CssDisplay::kInlineGrid:
+    case CssDisplay::kTableCaption:
+    case CssDisplay::kWebkitBox:
+    case CssDisplay::kWebkitInlineBox:
+      return true;
+    case CssDisplay::kInline:
+      return replaced;
+    default:
+      return false;
+  }
 }
 
 // CSS blockification: the block-level equivalent of a display.
@@ -277,7 +323,10 @@ CssDisplay Blockified(CssDisplay display) {
     case CssDisplay::kTable:
     case CssDisplay::kFlex:
     case CssDisplay::kGrid:
+    case CssDisplay::kWebkitBox:
       return display;
+    case CssDisplay::kWebkitInlineBox:
+      return CssDisplay::kWebkitBox;
     case CssDisplay::kInlineTable:
       return CssDisplay::kTable;
     case CssDisplay::kInlineFlex:
@@ -314,6 +363,7 @@ bool ComputedStyle::blockLevel() const {
     case CssDisplay::kTable:
     case CssDisplay::kFlex:
     case CssDisplay::kGrid:
+    case CssDisplay::kWebkitBox:
       return true;
     default:
       return false;
@@ -322,6 +372,7 @@ bool ComputedStyle::blockLevel() const {
 
 bool ComputedStyle::atomicInline() const {
   switch (display) {
+    case CssDisplay::kWebkitInlineBox:
     case CssDisplay::kInlineBlock:
     case CssDisplay::kInlineTable:
     case CssDisplay::kInlineFlex:
@@ -348,7 +399,13 @@ ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& p
   DefaultStyle defaults;
   if (element->ns == LXB_NS_HTML) {
     defaults = HtmlDefault(element, attributes);
-    if (attributes.hidden) defaults.display = CssDisplay::kNone;
+    // Hidden until found: the box stays, its contents are skipped (below). An <embed> is
+    // never hidden this way. A popover is never open in a page as loaded.
+    const bool embed = element->local_name == LXB_TAG_EMBED;
+    if (attributes.hidden && !attributes.untilFound && !embed) defaults.display = CssDisplay::kNone;
+    if (attributes.popover && !(element->local_name == LXB_TAG_DIALOG && attributes.open)) {
+      defaults.display = CssDisplay::kNone;
+    }
   } else if (element->ns == LXB_NS_SVG) {
     defaults = SvgDefault(element);
   }
@@ -366,7 +423,7 @@ ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& p
       defaults.whiteSpace == CssWhiteSpace::kNotSet ? parent.whiteSpace : defaults.whiteSpace);
   style.textTransform = Inherited(cascaded.textTransform, parent.textTransform,
                                   CssTextTransform::kNone, parent.textTransform);
-  style.turkicCasing = attributes.hasLang ? IsTurkic(attributes.lang) : parent.turkicCasing;
+  style.casing = attributes.hasLang ? CasingOf(attributes.lang) : parent.casing;
 
   // display is not inherited: `unset` means its initial value.
   CssDisplay display = defaults.display;
@@ -389,7 +446,9 @@ ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& p
   const bool floating = cascaded.floating == CssFloat::kFloating;
   const bool outOfFlow =
       cascaded.position == CssPosition::kAbsolute || cascaded.position == CssPosition::kFixed;
-  const bool documentElement = element->parent == nullptr || !IsElement(element->parent);
+  // (A shadow tree's top elements have a fragment above them, and a host's style.)
+  const bool documentElement =
+      element->parent == nullptr || element->parent->type == LXB_DOM_NODE_TYPE_DOCUMENT;
   if (floating || outOfFlow || parent.blockifiesChildren || documentElement) {
     display = Blockified(display);
   }
@@ -407,6 +466,31 @@ ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& p
     default:
       break;
   }
+  // content-visibility is not inherited; hidden=until-found sets it to hidden below the page's
+  // own rules.
+  CssContentVisibility visibility = attributes.untilFound && element->ns == LXB_NS_HTML &&
+                                            element->local_name != LXB_TAG_EMBED
+                                        ? CssContentVisibility::kHidden
+                                        : CssContentVisibility::kVisible;
+  switch (cascaded.contentVisibility) {
+    case CssContentVisibility::kNotSet:
+      break;
+    case CssContentVisibility::kInherit:
+      visibility = parent.contentSkipped ? CssContentVisibility::kHidden : CssContentVisibility::kVisible;
+      break;
+    case CssContentVisibility::kInitial:
+    case CssContentVisibility::kUnset:
+      visibility = CssContentVisibility::kVisible;
+      break;
+    default:
+      visibility = cascaded.contentVisibility;
+      break;
+  }
+  if (visibility == CssContentVisibility::kHidden && Skippable(display, style.replaced)) {
+    style.contentSkipped = true;
+    style.unskippedChildren = style.children;
+    style.children = ChildBoxes::kNone;
+  }
   return style;
 }
 
@@ -419,4 +503,21 @@ ComputedStyle ComputeStyleWithAncestors(const lxb_dom_node_t* element,
   ComputedStyle style = RootParentStyle();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) style = ComputeStyle(*it, style, styles);
   return style;
+}
+
+bool InDetailsGroup(const lxb_dom_node_t* details) {
+  return IsHtmlTag(details, LXB_TAG_DETAILS) && !AttributeValueOf(details, "name").empty() &&
+         FindAttribute(details, "open") != nullptr;
+}
+
+bool DetailsGroups::ClosedByGroup(const lxb_dom_node_t* details, lxb_dom_node_t* treeRoot) {
+  if (treeRoot != nullptr && readTrees_.insert(treeRoot).second) {
+    std::unordered_set<std::string_view> openNames;
+    for (lxb_dom_node_t* node = treeRoot->first_child; node != nullptr;
+         node = NextInSubtree(node, treeRoot)) {
+      if (!InDetailsGroup(node)) continue;
+      if (!openNames.insert(AttributeValueOf(node, "name")).second) closed_.insert(node);
+    }
+  }
+  return closed_.count(details) != 0;
 }

@@ -15,6 +15,8 @@
 #include "html/html_node_access.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 #include "html/style/css_style.h"
 
@@ -26,6 +28,14 @@ enum class ChildBoxes : uint8_t {
   kOptions,           // <optgroup>: only its <option> children
   kFirstSummary,      // closed <details>: only its first <summary>
   kElementsOnly,      // SVG containers: text outside a text element is not drawn
+};
+
+// Languages whose case mappings differ from the default ones (`lang`, inherited).
+enum class CaseLanguage : uint8_t {
+  kDefault,
+  kTurkic,      // Turkish, Azerbaijani: dotted and dotless i
+  kGreek,       // upper case drops the accents
+  kLithuanian,  // a dot above kept on i and j under other accents
 };
 
 struct ComputedStyle {
@@ -40,9 +50,11 @@ struct ComputedStyle {
   bool replaced = false;
   // The element's children are flex or grid items (passed through display:contents).
   bool blockifiesChildren = false;
-  // The content language is Turkish or Azerbaijani (`lang`, inherited): dotted and dotless
-  // i change case differently.
-  bool turkicCasing = false;
+  CaseLanguage casing = CaseLanguage::kDefault;
+  // content-visibility: hidden applies (set by the page, or by hidden=until-found): the box
+  // stays, its contents are skipped (`children` is kNone; `unskippedChildren` what it was).
+  bool contentSkipped = false;
+  ChildBoxes unskippedChildren = ChildBoxes::kAll;
 
   bool rendered() const { return display != CssDisplay::kNone; }
   bool visible() const { return visibility == CssVisibility::kVisible; }
@@ -62,3 +74,21 @@ ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& p
 
 ComputedStyle ComputeStyleWithAncestors(const lxb_dom_node_t* element,
                                         const PageStyles* styles);
+
+// The exclusive <details> groups: of the open <details> elements sharing a non-empty `name`
+// in one tree (the document, or one shadow tree), only the first in tree order stays open, as
+// the page's parser closes the others on insertion. Each tree is read once, when first asked.
+class DetailsGroups {
+ public:
+  // Whether `details`, an open <details> of the tree whose root node is `treeRoot`, was closed
+  // by an earlier open one of its group.
+  bool ClosedByGroup(const lxb_dom_node_t* details, lxb_dom_node_t* treeRoot);
+
+ private:
+  std::unordered_set<const lxb_dom_node_t*> readTrees_;
+  std::unordered_set<const lxb_dom_node_t*> closed_;
+};
+
+// Whether an open <details> takes part in a group (has a non-empty name), so that asking
+// DetailsGroups is worth it.
+bool InDetailsGroup(const lxb_dom_node_t* details);

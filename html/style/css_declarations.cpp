@@ -31,6 +31,20 @@ constexpr Keyword kWhiteSpace[] = {
     {"pre-line", Code(CssWhiteSpace::kPreLine)},
     {"break-spaces", Code(CssWhiteSpace::kBreakSpaces)},
 };
+// `white-space-collapse`, kept as the `white-space` value that collapses the same way (the
+// wrapping half changes no text).
+constexpr Keyword kWhiteSpaceCollapse[] = {
+    {"collapse", Code(CssWhiteSpace::kNormal)},
+    {"preserve", Code(CssWhiteSpace::kPreWrap)},
+    {"preserve-breaks", Code(CssWhiteSpace::kPreLine)},
+    {"preserve-spaces", Code(CssWhiteSpace::kPreserveSpaces)},
+    {"break-spaces", Code(CssWhiteSpace::kBreakSpaces)},
+};
+constexpr Keyword kContentVisibility[] = {
+    {"visible", Code(CssContentVisibility::kVisible)},
+    {"auto", Code(CssContentVisibility::kAuto)},
+    {"hidden", Code(CssContentVisibility::kHidden)},
+};
 constexpr Keyword kTextTransform[] = {
     {"none", Code(CssTextTransform::kNone)},
     {"uppercase", Code(CssTextTransform::kUppercase)},
@@ -48,8 +62,8 @@ constexpr Keyword kPosition[] = {
     {"sticky", Code(CssPosition::kSticky)},     {"-webkit-sticky", Code(CssPosition::kSticky)},
     {"absolute", Code(CssPosition::kAbsolute)}, {"fixed", Code(CssPosition::kFixed)},
 };
-// Single-keyword display values, the legacy prefixed boxes included (browsers still lay
-// `-webkit-box` out as a flex container).
+// Single-keyword display values, the legacy prefixed boxes included (`-webkit-box` is laid
+// out much as a flex container, but its children keep their own display).
 constexpr Keyword kDisplay[] = {
     {"none", Code(CssDisplay::kNone)},
     {"contents", Code(CssDisplay::kContents)},
@@ -60,14 +74,14 @@ constexpr Keyword kDisplay[] = {
     {"table", Code(CssDisplay::kTable)},
     {"flex", Code(CssDisplay::kFlex)},
     {"-webkit-flex", Code(CssDisplay::kFlex)},
-    {"-webkit-box", Code(CssDisplay::kFlex)},
+    {"-webkit-box", Code(CssDisplay::kWebkitBox)},
     {"grid", Code(CssDisplay::kGrid)},
     {"inline", Code(CssDisplay::kInline)},
     {"inline-block", Code(CssDisplay::kInlineBlock)},
     {"inline-table", Code(CssDisplay::kInlineTable)},
     {"inline-flex", Code(CssDisplay::kInlineFlex)},
     {"-webkit-inline-flex", Code(CssDisplay::kInlineFlex)},
-    {"-webkit-inline-box", Code(CssDisplay::kInlineFlex)},
+    {"-webkit-inline-box", Code(CssDisplay::kWebkitInlineBox)},
     {"inline-grid", Code(CssDisplay::kInlineGrid)},
     {"table-row-group", Code(CssDisplay::kTableRowGroup)},
     {"table-header-group", Code(CssDisplay::kTableHeaderGroup)},
@@ -135,6 +149,34 @@ uint8_t MultiKeywordDisplay(const std::vector<std::string>& words) {
   return block ? 0 : Code(CssDisplay::kRuby);
 }
 
+// The `white-space` shorthand: one of its legacy keywords, or a `white-space-collapse` value
+// and a `text-wrap-mode` value (either may be left out), reduced to how white space collapses.
+uint8_t WhiteSpaceValue(const std::vector<std::string>& words) {
+  if (words.size() == 1) {
+    if (const uint8_t legacy = Lookup(kWhiteSpace, words[0])) return legacy;
+  }
+  if (words.empty() || words.size() > 2) return 0;
+  uint8_t collapse = 0;
+  bool wrapSeen = false, nowrap = false;
+  for (const std::string& word : words) {
+    if (const uint8_t value = Lookup(kWhiteSpaceCollapse, word)) {
+      if (collapse != 0) return 0;
+      collapse = value;
+    } else if (word == "wrap" || word == "nowrap") {
+      if (wrapSeen) return 0;
+      wrapSeen = true;
+      nowrap = word == "nowrap";
+    } else {
+      return 0;
+    }
+  }
+  if (collapse == 0) collapse = Code(CssWhiteSpace::kNormal);
+  // The legacy name of the pair where there is one, for readers of the value.
+  if (nowrap && collapse == Code(CssWhiteSpace::kNormal)) return Code(CssWhiteSpace::kNowrap);
+  if (nowrap && collapse == Code(CssWhiteSpace::kPreWrap)) return Code(CssWhiteSpace::kPre);
+  return collapse;
+}
+
 uint8_t PropertyValue(CssProperty property, const std::vector<std::string>& words) {
   if (words.size() == 1) {
     if (const uint8_t wide = WideKeyword(words[0])) return wide;
@@ -148,7 +190,9 @@ uint8_t PropertyValue(CssProperty property, const std::vector<std::string>& word
     case kCssVisibility:
       return words.size() == 1 ? Lookup(kVisibility, words[0]) : 0;
     case kCssWhiteSpace:
-      return words.size() == 1 ? Lookup(kWhiteSpace, words[0]) : 0;
+      return WhiteSpaceValue(words);
+    case kCssContentVisibility:
+      return words.size() == 1 ? Lookup(kContentVisibility, words[0]) : 0;
     case kCssTextTransform:
       return words.size() == 1 ? Lookup(kTextTransform, words[0]) : 0;
     case kCssFloat:
@@ -163,7 +207,8 @@ uint8_t PropertyValue(CssProperty property, const std::vector<std::string>& word
 int PropertyNamed(std::string_view name) {
   if (name == "display") return kCssDisplay;
   if (name == "visibility") return kCssVisibility;
-  if (name == "white-space") return kCssWhiteSpace;
+  if (name == "white-space" || name == "white-space-collapse") return kCssWhiteSpace;
+  if (name == "content-visibility") return kCssContentVisibility;
   if (name == "text-transform") return kCssTextTransform;
   if (name == "float") return kCssFloat;
   if (name == "position") return kCssPosition;
@@ -201,7 +246,12 @@ CssDeclaredValues ReadDeclaredValues(std::string_view block) {
     }
     const int property = PropertyNamed(declaration.name);
     if (property < 0) return;
-    const uint8_t value = PropertyValue(static_cast<CssProperty>(property), declaration.keywords);
+    uint8_t value = PropertyValue(static_cast<CssProperty>(property), declaration.keywords);
+    if (declaration.name == "white-space-collapse" && WideKeyword(declaration.keywords[0]) == 0) {
+      // The longhand takes its own keywords only, not the shorthand's.
+      value = declaration.keywords.size() == 1 ? Lookup(kWhiteSpaceCollapse, declaration.keywords[0])
+                                               : 0;
+    }
     if (value != 0) slots[property] = value;
   });
   return values;

@@ -12,6 +12,7 @@ enum CssProperty : uint8_t {
   kCssTextTransform,
   kCssFloat,
   kCssPosition,
+  kCssContentVisibility,
   kCssPropertyCount,
 };
 

@@ -178,6 +178,7 @@ class Cascade {
     style.textTransform = static_cast<CssTextTransform>(Value(kCssTextTransform));
     style.floating = static_cast<CssFloat>(Value(kCssFloat));
     style.position = static_cast<CssPosition>(Value(kCssPosition));
+    style.contentVisibility = static_cast<CssContentVisibility>(Value(kCssContentVisibility));
     return style;
   }
 

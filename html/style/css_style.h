@@ -41,15 +41,21 @@ enum class CssDisplay : uint8_t {
   kTableRowGroup, kTableHeaderGroup, kTableFooterGroup, kTableRow, kTableCell,
   kTableCaption, kTableColumn, kTableColumnGroup,
   kRuby, kRubyText,
+  kWebkitBox, kWebkitInlineBox,  // legacy boxes: block-level / atomic inline, children unchanged
 };
 enum class CssVisibility : uint8_t { kNotSet, kInherit, kInitial, kUnset, kVisible, kHidden, kCollapse };
 enum class CssWhiteSpace : uint8_t {
   kNotSet, kInherit, kInitial, kUnset,
   kNormal, kNowrap, kPre, kPreWrap, kPreLine, kBreakSpaces,
+  kPreserveSpaces,  // blanks kept, line breaks become spaces
 };
 enum class CssTextTransform : uint8_t {
   kNotSet, kInherit, kInitial, kUnset,
   kNone, kUppercase, kLowercase, kCapitalize, kFullWidth,
+};
+enum class CssContentVisibility : uint8_t {
+  kNotSet, kInherit, kInitial, kUnset,
+  kVisible, kAuto, kHidden,
 };
 enum class CssFloat : uint8_t { kNotSet, kInherit, kInitial, kUnset, kNone, kFloating };
 enum class CssPosition : uint8_t {
@@ -61,10 +67,13 @@ enum class CssPosition : uint8_t {
 struct CascadedStyle {
   CssDisplay display = CssDisplay::kNotSet;
   CssVisibility visibility = CssVisibility::kNotSet;
+  // How white space collapses: `white-space-collapse`, or the collapsing half of the
+  // `white-space` shorthand (its wrapping half, `text-wrap-mode`, changes no text).
   CssWhiteSpace whiteSpace = CssWhiteSpace::kNotSet;
   CssTextTransform textTransform = CssTextTransform::kNotSet;
   CssFloat floating = CssFloat::kNotSet;
   CssPosition position = CssPosition::kNotSet;
+  CssContentVisibility contentVisibility = CssContentVisibility::kNotSet;
 };
 
 class PageStyles {
@@ -76,6 +85,10 @@ class PageStyles {
   // The author's cascaded values for `element`, or null when no author declaration of these
   // properties applies to it (the common case: callers skip the element quickly).
   const CascadedStyle* Find(const lxb_dom_node_t* element) const;
+
+  // The sheets asked for more matching work than any page gets (hostile sheets): styling
+  // stopped there, so what is shown may include text the page hides.
+  bool incomplete() const { return incomplete_; }
 
   virtual ~PageStyles() = default;
 
@@ -91,6 +104,7 @@ class PageStyles {
     CascadedStyle style;
   };
   std::vector<Slot> slots_;
+  bool incomplete_ = false;
   // One bit per hash of the elements in the table, small enough to stay in cache: most
   // elements have no author style and are turned away here without touching the table.
   std::vector<uint64_t> present_;

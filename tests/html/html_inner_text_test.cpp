@@ -163,7 +163,7 @@ TEST(InnerText, NothingFromElementsNotShown) {
       {"closed details show the summary", "<details><summary>S</summary>body</details>", "S"},
       {"open details show all", "<details open><summary>S</summary>body</details>", "S\r\nbody"},
       {"closed dialog", "a<dialog>x</dialog><dialog open>y</dialog>", "a\r\ny"},
-      {"svg text shown, svg style not", "a<svg><style>s</style><text>t</text></svg>", "at"},
+      {"svg text shown, svg style not", "a<svg><style>s</style><text>t</text></svg>", "a\r\nt"},
   };
   CheckCases(std::begin(cases), std::end(cases));
 }
@@ -209,7 +209,7 @@ TEST(InnerText, StyleAttributesChangeTheText) {
       {"capitalize across elements",
        "<div style='text-transform:capitalize'>one t<b>wo</b> "
        "<b>three</b> don't \xE4\xB8\xADx</div>",
-       "One Two Three Don't \xE4\xB8\xADx"},
+       "One Two Three Don't \xE4\xB8\xADX"},
       {"lowercase, final sigma",
        "<div style='text-transform:lowercase'>ABC \xCE\xA3\xCE\xA3 "
        "I</div>",
@@ -232,6 +232,189 @@ TEST(InnerText, StyleAttributesChangeTheText) {
   CheckUtf8Cases(std::begin(cases), std::end(cases));
 }
 
+// `white-space` is the shorthand of `white-space-collapse` and `text-wrap-mode`; only the first
+// changes the text. preserve-spaces is as CSS defines it (Chromium does not know it yet).
+TEST(InnerText, WhiteSpaceLonghandsAndTheTwoValueShorthand) {
+  const Utf8Case cases[] = {
+      {"collapse longhand preserves", "<div style='white-space-collapse:preserve'> a  b\nc</div>",
+       " a  b\nc"},
+      {"two values", "<div style='white-space:preserve nowrap'> a  b</div>", " a  b"},
+      {"two values, either order", "<div style='white-space:nowrap preserve-breaks'>a  b\nc</div>",
+       "a b\nc"},
+      {"longhand after the shorthand", "<div style='white-space:pre;white-space-collapse:collapse'> a  b</div>",
+       "a b"},
+      {"wrap mode changes no text", "<div style='white-space:pre;text-wrap-mode:wrap'> a  b</div>",
+       " a  b"},
+      {"one value leaves the other initial", "<div style='white-space:pre;white-space:nowrap'> a  b</div>",
+       "a b"},
+      {"preserve-spaces keeps blanks, breaks become spaces",
+       "<div style='white-space-collapse:preserve-spaces'>a  b\nc</div>", "a  b c"},
+      {"break-spaces", "<div style='white-space-collapse:break-spaces'>a  b\nc</div>", "a  b\nc"},
+      {"longhand inherits", "<pre><span style='white-space-collapse:inherit'> a  b</span></pre>",
+       " a  b"},
+      {"invalid values are dropped",
+       "<div style='white-space:pre;white-space-collapse:nowrap;white-space:preserve preserve;"
+       "white-space:collapse wrap nowrap;white-space:pre-wrap nowrap'> a  b</div>",
+       " a  b"},
+  };
+  CheckUtf8Cases(std::begin(cases), std::end(cases));
+}
+
+// Words for `capitalize` end where Unicode's default word boundaries put them: a letter right
+// after an ideograph or kana begins a word (Chromium, which segments with ICU, agrees).
+TEST(InnerText, CaseMappingsFollowWordsAndLanguage) {
+  const Utf8Case cases[] = {
+      {"capitalize after ideographs, kana and Thai",
+       "<div style='text-transform:capitalize'>\xE4\xB8\xAD" "x \xE3\x81\x8B" "y \xE3\x82\xAB" "z "
+       "\xE0\xB8\x81" "w</div>",
+       "\xE4\xB8\xAD" "X \xE3\x81\x8B" "Y \xE3\x82\xAB" "Z \xE0\xB8\x81" "W"},
+      {"hangul runs on like latin",
+       "<div style='text-transform:capitalize'>\xED\x95\x9C" "x</div>", "\xED\x95\x9C" "x"},
+      {"inside words and between them",
+       "<div style='text-transform:capitalize'>a.b c_d e-f 3d o'neil x\xE2\x80\x99s .g "
+       "cafe\xCC\x81s</div>",
+       "A.b C_d E-F 3d O'neil X\xE2\x80\x99s .G Cafe\xCC\x81s"},
+      {"a word begun in an element before",
+       "<div style='text-transform:capitalize'>\xE4\xB8\xAD<b>x</b> y<b>z</b></div>",
+       "\xE4\xB8\xAD" "X Yz"},
+      // Greek upper case without accents; a diaeresis where the accent split a diphthong; the
+      // disjunctive ή keeps its accent; an iota subscript becomes a capital iota.
+      {"greek drops accents",
+       "<div lang=el style='text-transform:uppercase'>\xCE\x9C\xCE\xAC\xCE\xB9\xCE\xBF\xCF\x82 "
+       "\xCE\xAE \xCE\xBA\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 \xE1\xBE\xB3 "
+       "\xE1\xBC\x80\xCE\xB5\xCC\x81</div>",
+       "\xCE\x9C\xCE\x91\xCE\xAA\xCE\x9F\xCE\xA3 \xCE\x89 "
+       "\xCE\x9A\xCE\x91\xCE\x9B\xCE\x97\xCE\x9C\xCE\x95\xCE\xA1\xCE\x91 \xCE\x91\xCE\x99 "
+       "\xCE\x91\xCE\x95"},
+      {"other languages keep them",
+       "<div lang=en style='text-transform:uppercase'>\xCE\x9C\xCE\xAC\xCE\xB9\xCE\xBF\xCF\x82</div>",
+       "\xCE\x9C\xCE\x86\xCE\x99\xCE\x9F\xCE\xA3"},
+      {"lithuanian dot above",
+       "<div lang=lt><span style='text-transform:lowercase'>\xC3\x8C I\xCC\x81</span> "
+       "<span style='text-transform:uppercase'>i\xCC\x87\xCC\x80</span></div>",
+       "i\xCC\x87\xCC\x80 i\xCC\x87\xCC\x81 I\xCC\x80"},
+  };
+  CheckUtf8Cases(std::begin(cases), std::end(cases));
+}
+
+// The legacy `-webkit-box` (the line-clamp idiom) leaves its children's display alone, unlike
+// flex; text and <br>s in a flex or grid container run in one anonymous item.
+TEST(InnerText, FlexItemsAndLegacyBoxes) {
+  const Utf8Case cases[] = {
+      {"webkit box children stay inline",
+       "<div style='display:-webkit-box'><span>a</span><span>b</span> c</div>d", "ab c\nd"},
+      {"line clamp idiom",
+       "<p style='display:-webkit-box;-webkit-line-clamp:2;-webkit-box-orient:vertical'>one "
+       "<b>two</b></p>after",
+       "one two\n\nafter"},
+      {"webkit inline box holds its place",
+       "x <span style='display:-webkit-inline-box'>a<i>b</i></span> y", "x ab y"},
+      {"flex blockifies a webkit inline box",
+       "<div style='display:flex'><i style='display:-webkit-inline-box'>a</i><i>b</i></div>",
+       "a\nb"},
+      {"one line break from a br in a flex container", "<div style='display:flex'>a<br>b</div>",
+       "a\nb"},
+      {"text, br and contents run on until an item",
+       "<div style='display:grid'>a <b style='display:contents'>b<br></b> c<span>d</span>e</div>",
+       "a b\nc\nd\ne"},
+      {"hidden elements do not split the run",
+       "<div style='display:flex'>a<span hidden>x</span>b</div>", "ab"},
+  };
+  CheckUtf8Cases(std::begin(cases), std::end(cases));
+}
+
+TEST(InnerText, TableCaptionsFormsAndSvgText) {
+  const Utf8Case cases[] = {
+      // The row before the caption is not the last one: its line break comes first.
+      {"caption between rows",
+       "<table><tr><td>a</td></tr><caption>c</caption><tr><td>b</td></tr></table>",
+       "a\n\nc\nb"},
+      {"caption after the rows", "<table><tr><td>a</td></tr><caption>c</caption></table>x",
+       "a\nc\nx"},
+      {"caption before the rows", "<table><caption>c</caption><tr><td>a</td></tr></table>",
+       "c\na"},
+      {"form among rows is not rendered",
+       "<table><tr><td>a</td></tr><form style='display:block'><tr><td>b</td></tr></table>",
+       "a\nb"},
+      {"form straight in a table", "<table><form></form><tr><td>a</td></tr></table>", "a"},
+      {"svg text elements are blocks, tspan inline",
+       "a<svg><text>t<tspan>s</tspan></text><text>u</text></svg>b", "a\nts\nu\nb"},
+      {"foreignObject is a block", "a<svg><foreignObject><i>f</i></foreignObject></svg>b",
+       "a\nf\nb"},
+  };
+  CheckUtf8Cases(std::begin(cases), std::end(cases));
+}
+
+TEST(InnerText, HiddenUntilAsked) {
+  const Utf8Case cases[] = {
+      {"hidden until found keeps its box, not its text", "a<div hidden=until-found>x</div>b",
+       "a\nb"},
+      {"even under an author display",
+       "a<div hidden=Until-Found style='display:flex'><p>x</p></div>b", "a\nb"},
+      {"shown when the page makes its content visible",
+       "a<div hidden=until-found style='content-visibility:visible'>x</div>b", "a\nx\nb"},
+      // content-visibility needs size containment, which inline boxes cannot have.
+      {"no effect on an inline box", "a<span hidden=until-found>x</span>b", "axb"},
+      {"content-visibility hidden and auto",
+       "<div style='content-visibility:hidden'>x<p style='content-visibility:visible'>y</p></div>"
+       "<div style='content-visibility:auto'>z</div>",
+       "z"},
+      {"closed popovers", "a<div popover>x</div><span popover=manual>y</span>b", "ab"},
+      {"popover shown by the page or an open dialog",
+       "<div popover style='display:block'>x</div><dialog popover open>y</dialog>", "x\ny"},
+      {"second open details of a group is closed",
+       "<details name=g open><summary>s1</summary>x</details>"
+       "<details name=g open><summary>s2</summary>y</details>"
+       "<details name=h open><summary>s3</summary>z</details>"
+       "<details open><summary>s4</summary>w</details>",
+       "s1\nx\ns2\ns3\nz\ns4\nw"},
+  };
+  CheckUtf8Cases(std::begin(cases), std::end(cases));
+}
+
+// <template shadowrootmode> gives its host a shadow tree: what is rendered is the flat tree, the
+// shadow tree in place of the host's children, which show only where a slot takes them.
+TEST(InnerText, DeclarativeShadowTreesRenderFlat) {
+  const Utf8Case cases[] = {
+      {"shadow content replaces the children",
+       "<div><template shadowrootmode=open><p>shadow</p></template>light</div>", "shadow"},
+      {"default slot", "<div><template shadowrootmode=open>[<slot></slot>]</template>light</div>",
+       "[light]"},
+      {"named slots, unslotted children dropped",
+       "<div><template shadowrootmode=closed><b><slot name=t></slot></b>: <slot></slot>"
+       "</template><span slot=t>Title</span> body <i slot=x>gone</i></div>",
+       "Title: body"},
+      {"fallback content of an empty slot",
+       "<div><template shadowrootmode=open><slot name=n>fallback</slot></template>x</div>",
+       "fallback"},
+      {"first slot of a name takes all",
+       "<div><template shadowrootmode=open><slot></slot>|<slot>f</slot></template>x</div>", "x|f"},
+      {"only some elements can be hosts",
+       "<a><template shadowrootmode=open>s</template>light</a> "
+       "<x-card><template shadowrootmode=OPEN>custom</template>light</x-card>",
+       "light custom"},
+      {"only the first template and a known mode",
+       "<div><template shadowrootmode=open>one</template><template shadowrootmode=open>two"
+       "</template></div><div><template shadowrootmode=x>s</template>light</div>",
+       "one\nlight"},
+      {"slotted nodes inherit through the slot",
+       "<div style='text-transform:uppercase'><template shadowrootmode=open><pre lang=tr>"
+       "<slot></slot></pre></template>i  j</div>",
+       "\xC4\xB0  J"},
+      {"a slot passed on into a nested shadow tree",
+       "<div><template shadowrootmode=open><span><template shadowrootmode=open>[<slot></slot>]"
+       "</template><slot></slot></span></template>x</div>",
+       "[x]"},
+      {"shadow top elements are not the document's",
+       "<div><template shadowrootmode=open>a<span>b</span>c</template></div>", "abc"},
+      {"details groups stay within their tree",
+       "<details name=g open><summary>s</summary>x</details><div><template shadowrootmode=open>"
+       "<details name=g open><summary>t</summary>y</details></template></div>",
+       "s\nx\nt\ny"},
+  };
+  CheckUtf8Cases(std::begin(cases), std::end(cases));
+}
+
 TEST(InnerText, ReplacedAndNeverRenderedContents) {
   const Utf8Case cases[] = {
       {"controls and media hold their place",
@@ -247,7 +430,7 @@ TEST(InnerText, ReplacedAndNeverRenderedContents) {
       {"svg resources and loose text",
        "a<svg>x<defs><text>d</text></defs><g>y<text>t</text></g>"
        "<linearGradient><stop>s</stop></linearGradient></svg>b",
-       "atb"},
+       "a\nt\nb"},
       {"optgroup shows its options only",
        "<select><optgroup label=g>x<option>o</optgroup>"
        "</select>",
@@ -261,10 +444,12 @@ TEST(InnerText, HiddenElementAskedForGivesItsText) {
   HtmlDocument page;
   page.LoadHtml(
       "<div id=\"a\" style=\"display:none\"><p>one</p><script>x()</script><p>two</p></div>"
-      "<p id=\"b\" hidden>three</p><script id=\"s\">code</script>");
+      "<p id=\"b\" hidden>three</p><script id=\"s\">code</script>"
+      "<section id=\"f\" hidden=\"until-found\"><p>four</p></section>");
   EXPECT_EQ(page.GetElementById("a").InnerText(), Text("one\r\n\r\ntwo"));
   EXPECT_EQ(page.GetElementById("b").InnerText(), Text("three"));
   EXPECT_EQ(page.GetElementById("s").InnerText(), Text("code"));
+  EXPECT_EQ(page.GetElementById("f").InnerText(), Text("four"));
 }
 
 TEST(InnerText, HiddenAncestorsDoNotHideTheElementAskedFor) {
