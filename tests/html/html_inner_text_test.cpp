@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "html/html_document.h"
 #include "html/html_node_access.h"
 #include "html/html_tree.h"
@@ -413,6 +415,25 @@ TEST(InnerText, DeclarativeShadowTreesRenderFlat) {
        "s\nx\nt\ny"},
   };
   CheckUtf8Cases(std::begin(cases), std::end(cases));
+}
+
+TEST(InnerText, ShadowTreesDeepAndWideAreWalkedOnce) {
+  // Hosts nested in each other's shadow trees, each slot passing the text on.
+  const int depth = 20000;
+  std::string nested;
+  for (int i = 0; i < depth; ++i) nested += "<span><template shadowrootmode=open>[<slot></slot>";
+  EXPECT_EQ(RenderedUtf8("<!DOCTYPE html><body><div id=\"r\">" + nested), std::string(depth, '['));
+  // One host, many children, each taken by its own slot named in reverse order.
+  std::string slots, children, want;
+  const int width = 20000;
+  for (int i = 0; i < width; ++i) {
+    slots += "<slot name=s" + std::to_string(width - 1 - i) + "></slot>";
+    children += "<i slot=s" + std::to_string(i) + ">" + std::to_string(i % 10) + "</i>";
+    want += std::to_string((width - 1 - i) % 10);
+  }
+  EXPECT_EQ(RenderedUtf8("<!DOCTYPE html><body><div id=\"r\"><div><template shadowrootmode=open>" +
+                         slots + "</template>" + children),
+            want);
 }
 
 TEST(InnerText, ReplacedAndNeverRenderedContents) {
