@@ -5,7 +5,8 @@
 #   -DQUIREON_LEXBOR_SOURCE_DIR=<dir> (or the environment variable of that name): a source tree of
 #     that release, for machines without internet; used as it is, never changed;
 #   a system lexbor of a compatible version (pkg-config lexbor >= 3.1), unless
-#     -DQUIREON_LEXBOR_SYSTEM=OFF;
+#     -DQUIREON_LEXBOR_SYSTEM=OFF (without the patches below such a build bounds a page's tree by
+#     the bytes it takes only, not also by its nodes);
 #   else CMake's FetchContent downloads the pinned commit.
 set(QUIREON_LEXBOR_COMMIT 1c9970f57558a560b32f0031180687992b3e7989)
 set(QUIREON_LEXBOR_SOURCE_DIR "$ENV{QUIREON_LEXBOR_SOURCE_DIR}" CACHE PATH
@@ -43,6 +44,38 @@ else()
   set(lexbor_source "${lexbor_SOURCE_DIR}")
 endif()
 
+# The project's own patches (cmake/patches, each written to be offered upstream) are applied to
+# a copy in the build tree; the given or fetched source stays as it is.
+file(GLOB lexbor_patches "${CMAKE_CURRENT_LIST_DIR}/patches/*.patch")
+list(SORT lexbor_patches)
+if(lexbor_patches)
+  set(patched "${CMAKE_BINARY_DIR}/lexbor-source")
+  set(stamp "${patched}/.quireon-patched")
+  set(want "${lexbor_source};${lexbor_patches}")
+  set(have "")
+  if(EXISTS "${stamp}")
+    file(READ "${stamp}" have)
+  endif()
+  if(NOT have STREQUAL want)
+    file(REMOVE_RECURSE "${patched}")
+    file(COPY "${lexbor_source}/" DESTINATION "${patched}")
+    foreach(patch IN LISTS lexbor_patches)
+      execute_process(COMMAND patch -p1 -N -s -i "${patch}" WORKING_DIRECTORY "${patched}"
+                      RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR "lexbor: ${patch} does not apply to ${lexbor_source}")
+      endif()
+    endforeach()
+    file(WRITE "${stamp}" "${want}")
+  endif()
+  set(lexbor_source "${patched}")
+endif()
+
+# lexbor caches its own source paths: they follow the source chosen above.
+foreach(variable LEXBOR_SOURCE LEXBOR_SOURCE_LEXBOR LEXBOR_DIR_LIB LEXBOR_DIR_HEADER
+        LEXBOR_DIR_HEADER_LEXBOR LEXBOR_SOURCE_PORT_DIR LEXBOR_DIR_ROOT LEXBOR_VERSION_FILEPATH)
+  unset(${variable} CACHE)
+endforeach()
 set(LEXBOR_BUILD_SEPARATELY ON CACHE BOOL "" FORCE)
 set(LEXBOR_BUILD_SHARED OFF CACHE BOOL "" FORCE)
 set(LEXBOR_BUILD_STATIC ON CACHE BOOL "" FORCE)

@@ -8,7 +8,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config patch
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev libpcre2-dev
   # The build configures the tests and benchmarks too; the benchmarks' local servers need Python
