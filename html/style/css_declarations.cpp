@@ -221,7 +221,28 @@ bool CssDeclaredValues::Empty() const {
   for (int i = 0; i < kCssPropertyCount; ++i) {
     if (normal[i] != 0 || important[i] != 0) return false;
   }
-  return true;
+  return raw.empty();
+}
+
+std::string_view CssDeclaredValues::VarValue(int property, bool isImportant) const {
+  for (size_t i = raw.size(); i-- > 0;) {
+    if (raw[i].property == property && raw[i].important == isImportant) return raw[i].value;
+  }
+  return {};
+}
+
+uint8_t CssPropertyValueOf(CssProperty property, std::string_view value) {
+  const std::string block = "x:" + std::string(value);
+  uint8_t code = 0;
+  int declarations = 0;
+  ReadDeclarations(block, [&](const CssDeclaration& declaration) {
+    ++declarations;
+    if (!declaration.keywordsOnly || declaration.keywords.empty() || declaration.important)
+      return;
+    code = PropertyValue(property, declaration.keywords);
+  });
+  // A `;` in the value would have made a second declaration: not one value.
+  return declarations == 1 ? code : 0;
 }
 
 bool CssDeclaredValues::HasRevertLayer() const {
@@ -234,8 +255,21 @@ bool CssDeclaredValues::HasRevertLayer() const {
 CssDeclaredValues ReadDeclaredValues(std::string_view block) {
   CssDeclaredValues values;
   ReadDeclarations(block, [&values](const CssDeclaration& declaration) {
-    if (!declaration.keywordsOnly || declaration.keywords.empty()) return;
     uint8_t* slots = declaration.important ? values.important : values.normal;
+    if (declaration.name.size() > 2 && declaration.name.substr(0, 2) == "--") {
+      values.raw.push_back(
+          CssRawDeclaration{declaration.rawName, -1, declaration.important, declaration.value});
+      return;
+    }
+    if (declaration.hasVar) {
+      const int property = PropertyNamed(declaration.name);
+      if (property < 0) return;
+      slots[property] = kCssVarValue;
+      values.raw.push_back(CssRawDeclaration{{}, static_cast<int8_t>(property),
+                                             declaration.important, declaration.value});
+      return;
+    }
+    if (!declaration.keywordsOnly || declaration.keywords.empty()) return;
     if (declaration.name == "all") {
       // `all` resets every property to a CSS-wide keyword, ours among them.
       if (declaration.keywords.size() != 1) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -145,6 +146,7 @@ class Cascade {
   static constexpr uint64_t kStyleAttribute = uint64_t{1} << 62;
   static constexpr int kLayerShift = 50;
   static constexpr int kSpecificityShift = 20;
+  static constexpr uint8_t kUnset = static_cast<uint8_t>(CssDisplay::kUnset);  // every property's
   static_assert(CssLayerOrder::kMaxLayers < (1u << (62 - kLayerShift)), "layer keys fit");
 
   // A sheet rule's priority without importance; `layerKey` already ordered for the
@@ -159,10 +161,38 @@ class Cascade {
 
   void Add(const CssDeclaredValues& values, uint64_t normalPriority, uint64_t importantPriority) {
     for (int property = 0; property < kCssPropertyCount; ++property) {
-      Consider(property, values.normal[property], normalPriority);
-      Consider(property, values.important[property], importantPriority | kImportant);
+      Consider(property, values.normal[property], normalPriority, values, false);
+      Consider(property, values.important[property], importantPriority | kImportant, values, true);
+    }
+    for (const CssRawDeclaration& raw : values.raw) {
+      if (raw.custom < 0) continue;
+      const uint64_t priority = raw.important ? importantPriority | kImportant : normalPriority;
+      bool found = false;
+      for (Custom& custom : customs_) {
+        if (custom.index != raw.custom) continue;
+        found = true;
+        // Within a block the later declaration wins at equal priority.
+        if (priority >= custom.priority) custom = Custom{raw.custom, priority, raw.value};
+      }
+      if (!found) customs_.push_back(Custom{raw.custom, priority, raw.value});
     }
   }
+
+  // The custom properties declared for the element (those the cascade keeps), each with its
+  // winning value's text.
+  struct Custom {
+    int index;
+    uint64_t priority;
+    std::string_view value;
+  };
+  const std::vector<Custom>& Customs() const { return customs_; }
+  // The text of a property whose winning value holds var(), or null.
+  const std::string_view* VarValue(int property) const {
+    const Winner& winner = winners_[property];
+    return winner.value == kCssVarValue ? &winner.raw : nullptr;
+  }
+  // Puts the value a var() text came to in its place.
+  void Resolve(int property, uint8_t value) { winners_[property].value = value; }
   // Whether any property is left set once `revert` and `revert-layer` are resolved.
   bool Any() const {
     for (int property = 0; property < kCssPropertyCount; ++property) {
@@ -186,17 +216,23 @@ class Cascade {
   struct Winner {
     uint64_t priority = 0;
     uint8_t value = 0;
+    std::string_view raw;  // for kCssVarValue
   };
-  void Consider(int property, uint8_t value, uint64_t priority) {
+  void Consider(int property, uint8_t value, uint64_t priority, const CssDeclaredValues& values,
+                bool important) {
     if (value == 0) return;
     Winner& winner = winners_[property];
-    if (winner.value == 0 || priority > winner.priority) winner = Winner{priority, value};
+    if (winner.value == 0 || priority > winner.priority) {
+      winner = Winner{priority, value, {}};
+      if (value == kCssVarValue) winner.raw = values.VarValue(property, important);
+    }
     if (keepAll_) all_.push_back(Entry{priority, static_cast<uint8_t>(property), value});
   }
   // `revert` goes back to the user-agent default: for an author sheet, not set at all.
   // `revert-layer` goes back to what the layer below (or the layers below it) gave.
   uint8_t Value(int property) const {
     const uint8_t value = winners_[property].value;
+    if (value == kCssVarValue) return kUnset;  // never resolved: invalid
     if (value != kCssRevertLayer) return value == kCssRevert ? 0 : value;
     std::vector<Entry> entries;
     for (const Entry& entry : all_) {
@@ -208,6 +244,7 @@ class Cascade {
     for (const Entry& entry : entries) {
       const uint64_t band = entry.priority >> kLayerShift;
       if (band == skipped) continue;
+      if (entry.value == kCssVarValue) return kUnset;  // its text is not kept here
       if (entry.value != kCssRevertLayer) return entry.value == kCssRevert ? 0 : entry.value;
       skipped = band;
     }
@@ -221,6 +258,7 @@ class Cascade {
   std::array<Winner, kCssPropertyCount> winners_{};
   bool keepAll_;
   std::vector<Entry> all_;
+  std::vector<Custom> customs_;
 };
 
 class StyleBuilder {
@@ -251,7 +289,15 @@ class StyleBuilder {
     for (size_t i = 0; i < sheets_.size(); ++i)
       ReadStyleRules(sheets_[i], layers_, read[i], supports);
     layerRanks_ = layers_.Ranks();
-    for (const CssSheetRules& sheet : read) AddSheet(sheet);
+    // Each rule's block is read once; most set colours and fonts and are dropped here.
+    std::vector<std::vector<CssDeclaredValues>> values(read.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+      values[i].reserve(read[i].rules.size());
+      for (const CssStyleRule& rule : read[i].rules)
+        values[i].push_back(ReadDeclaredValues(rule.block));
+    }
+    ChooseCustomProperties(values, read);
+    for (size_t i = 0; i < read.size(); ++i) AddSheet(read[i], values[i]);
     StyleElements(document);
   }
 
@@ -271,7 +317,12 @@ class StyleBuilder {
     std::vector<std::string> sheets;
     lxb_dom_node_t* node = document->first_child;
     while (node != nullptr) {
-      if (IsElement(node)) ++elementCount_;
+      if (IsElement(node)) {
+        ++elementCount_;
+        // var() in a `style` attribute may name custom properties no sheet uses.
+        const std::string_view style = AttributeValueOf(node, "style");
+        if (style.find("var(") != std::string_view::npos) styleAttributesWithVar_.push_back(style);
+      }
       if (IsElement(node) &&
           (IsHtmlTag(node, LXB_TAG_TEMPLATE) || IsHtmlTag(node, LXB_TAG_NOSCRIPT))) {
         node = NextSkippingChildren(node, document);
@@ -296,12 +347,13 @@ class StyleBuilder {
     return sheets;
   }
 
-  void AddSheet(const CssSheetRules& sheet) {
+  void AddSheet(const CssSheetRules& sheet, std::vector<CssDeclaredValues>& sheetValues) {
     std::vector<CssCompiledSelector> compiled;
-    for (const CssStyleRule& rule : sheet.rules) {
+    for (size_t i = 0; i < sheet.rules.size(); ++i) {
+      const CssStyleRule& rule = sheet.rules[i];
       if (selectors_.size() >= kMaxSelectors) return;
-      // Most rules set colours and fonts: they are never parsed further.
-      const CssDeclaredValues values = ReadDeclaredValues(rule.block);
+      CssDeclaredValues& values = sheetValues[i];
+      KeepUsedCustomProperties(values);
       if (values.Empty() || rule.prelude.empty()) continue;
       // Each complex selector of the prelude is read alone: one that does not parse drops only
       // itself; pseudo-element selectors give nothing for the element.
@@ -310,7 +362,7 @@ class StyleBuilder {
         continue;
       const uint32_t ruleIndex = static_cast<uint32_t>(rules_.size());
       if (values.HasRevertLayer()) keepAll_ = true;
-      rules_.push_back(Rule{values, layerRanks_[rule.layer]});
+      rules_.push_back(Rule{std::move(values), layerRanks_[rule.layer]});
       for (CssCompiledSelector& selector : compiled) {
         if (selectors_.size() < kMaxSelectors) File(std::move(selector), ruleIndex);
       }
@@ -344,19 +396,23 @@ class StyleBuilder {
   // Top-down over every element, without recursion: the filter follows the ancestors.
   void StyleElements(lxb_dom_node_t* document) {
     lxb_dom_node_t* node = document->first_child;
+    int depth = 0;
     while (node != nullptr) {
       if (IsElement(node)) {
+        if (!customIndex_.empty()) LeaveCustomScopes(depth);
         const StyleAttributes attributes = ReadStyleAttributes(node);
         const std::string_view tag = LocalNameOf(node);
-        StyleElement(node, tag, attributes);
+        StyleElement(node, tag, attributes, depth);
         if (node->first_child != nullptr) {
           if (useFilter_) filter_.Push(tag, attributes);
           node = node->first_child;
+          ++depth;
           continue;
         }
       }
       while (node->next == nullptr) {
         node = node->parent;
+        --depth;
         if (node == nullptr || node == document) return;
         if (useFilter_) filter_.Pop();  // only elements are entered
       }
@@ -384,9 +440,12 @@ class StyleBuilder {
   }
 
   void StyleElement(lxb_dom_node_t* element, std::string_view tag,
-                    const StyleAttributes& attributes) {
+                    const StyleAttributes& attributes, int depth) {
     CssDeclaredValues attributeValues;
-    if (!attributes.style.empty()) attributeValues = ReadDeclaredValues(attributes.style);
+    if (!attributes.style.empty()) {
+      attributeValues = ReadDeclaredValues(attributes.style);
+      KeepUsedCustomProperties(attributeValues);
+    }
     Cascade cascade(keepAll_ || attributeValues.HasRevertLayer());
     bool declared = false;
     if (!selectors_.empty() && !matcher_.Exhausted()) {
@@ -425,7 +484,269 @@ class StyleBuilder {
       cascade.Add(attributeValues, Cascade::kStyleAttribute, Cascade::kStyleAttribute);
       declared = true;
     }
+    if (declared && !customIndex_.empty()) ApplyCustomProperties(depth, cascade);
     if (declared && cascade.Any()) styles_.emplace_back(element, cascade.Result());
+  }
+
+  // Custom properties are kept only where they can matter: names that var() in our
+  // properties refers to, directly or through other custom properties, up to
+  // kMaxCustomProperties of them. Their values live per element on the current path only.
+  static constexpr size_t kMaxCustomProperties = 256;
+  static constexpr size_t kMaxVarValue = 16 * 1024;            // one value after var()
+  static constexpr size_t kMaxHeldVarValues = 8 * 1024 * 1024;  // all of them on the path
+
+  void ChooseCustomProperties(const std::vector<std::vector<CssDeclaredValues>>& values,
+                              const std::vector<CssSheetRules>& read) {
+    std::vector<CssDeclaredValues> attributes;
+    for (std::string_view style : styleAttributesWithVar_)
+      attributes.push_back(ReadDeclaredValues(style));
+    // Which custom values refer to which names; and the names our properties need.
+    std::unordered_map<std::string_view, std::vector<std::string_view>> refers;
+    std::vector<std::string_view> wanted;
+    const auto note = [&](const CssDeclaredValues& block) {
+      for (const CssRawDeclaration& raw : block.raw) {
+        if (raw.property >= 0) {
+          for (std::string_view name : CssVarReferences(raw.value)) wanted.push_back(name);
+        } else if (raw.value.find("var(") != std::string_view::npos ||
+                   raw.value.find("VAR(") != std::string_view::npos) {
+          std::vector<std::string_view>& names = refers[raw.name];
+          if (names.size() < kMaxCustomProperties) {
+            for (std::string_view name : CssVarReferences(raw.value)) names.push_back(name);
+          }
+        }
+      }
+    };
+    for (const auto& sheet : values) {
+      for (const CssDeclaredValues& block : sheet) note(block);
+    }
+    for (const CssDeclaredValues& block : attributes) note(block);
+    for (size_t next = 0; next < wanted.size() && customIndex_.size() < kMaxCustomProperties;
+         ++next) {
+      const std::string_view name = wanted[next];
+      if (customIndex_.count(name) != 0) continue;
+      customIndex_.emplace(name, static_cast<int>(customIndex_.size()));
+      const auto found = refers.find(name);
+      if (found != refers.end())
+        wanted.insert(wanted.end(), found->second.begin(), found->second.end());
+    }
+    env_.resize(customIndex_.size());
+    registrations_.resize(customIndex_.size());
+    for (const CssSheetRules& sheet : read) {
+      for (const CssPropertyRule& rule : sheet.properties) Register(rule);
+    }
+  }
+
+  // @property: whether the property inherits and its initial value.
+  void Register(const CssPropertyRule& rule) {
+    const auto found = customIndex_.find(rule.name);
+    if (found == customIndex_.end()) return;
+    Registration registration;
+    registration.registered = true;
+    bool hasSyntax = false, hasInherits = false, universal = false;
+    ReadDeclarations(rule.block, [&](const CssDeclaration& declaration) {
+      if (declaration.name == "syntax") {
+        hasSyntax = true;
+        universal = declaration.value.size() >= 3 &&
+                    declaration.value.substr(1, declaration.value.size() - 2) == "*";
+      } else if (declaration.name == "inherits" && declaration.keywords.size() == 1) {
+        hasInherits = declaration.keywords[0] == "true" || declaration.keywords[0] == "false";
+        registration.inherits = declaration.keywords[0] == "true";
+      } else if (declaration.name == "initial-value") {
+        registration.hasInitial = true;
+        registration.initial = declaration.value;
+      }
+    });
+    // Without these the rule is invalid and registers nothing.
+    if (!hasSyntax || !hasInherits || (!universal && !registration.hasInitial)) return;
+    registrations_[found->second] = registration;
+  }
+
+  void KeepUsedCustomProperties(CssDeclaredValues& values) {
+    if (values.raw.empty()) return;
+    size_t kept = 0;
+    for (CssRawDeclaration& raw : values.raw) {
+      if (raw.property < 0) {
+        const auto found = customIndex_.find(raw.name);
+        if (found == customIndex_.end()) continue;
+        raw.custom = found->second;
+      }
+      values.raw[kept++] = raw;
+    }
+    values.raw.resize(kept);
+  }
+
+  // The value an element inherits or starts with for custom property `index`, before its
+  // own declarations; false when it has none (the guaranteed-invalid value).
+  bool InheritedCustom(int index, std::string_view& value) const {
+    const Registration& registration = registrations_[index];
+    if (registration.inherits && !env_[index].empty()) {
+      const Held& held = env_[index].back();
+      value = held.value;
+      return held.valid;
+    }
+    value = registration.initial;
+    return registration.hasInitial;
+  }
+
+  // Works out the element's own custom properties (var() among them in dependency order,
+  // cycles invalid), keeps them for its descendants, and resolves our properties' var().
+  void ApplyCustomProperties(int depth, Cascade& cascade) {
+    const std::vector<Cascade::Custom>& customs = cascade.Customs();
+    bool anyVar = false;
+    for (int property = 0; property < kCssPropertyCount; ++property)
+      anyVar |= cascade.VarValue(property) != nullptr;
+    if (customs.empty() && !anyVar) return;
+    struct Local {
+      int index = -1;
+      std::string_view raw;
+      int state = 0;  // 0 not reached, 1 being worked out, 2 done
+      bool valid = false;
+      std::string_view value;
+      std::string* owned = nullptr;
+    };
+    std::vector<Local> locals;
+    for (const Cascade::Custom& custom : customs) {
+      Local& local = locals.emplace_back();
+      local.index = custom.index;
+      local.raw = custom.value;
+    }
+    const auto localOf = [&](int index) -> Local* {
+      for (Local& local : locals) {
+        if (local.index == index) return &local;
+      }
+      return nullptr;
+    };
+    const auto indexOf = [&](std::string_view name) {
+      const auto found = customIndex_.find(name);
+      return found == customIndex_.end() ? -1 : found->second;
+    };
+    // Lookup while the element's own values are worked out: its own, else inherited.
+    const std::function<bool(std::string_view, std::string_view&)> ownLookup =
+        [&](std::string_view name, std::string_view& value) {
+          const int index = indexOf(name);
+          if (index < 0) return false;
+          if (const Local* local = localOf(index)) {
+            value = local->value;
+            return local->state == 2 && local->valid;
+          }
+          return InheritedCustom(index, value);
+        };
+    std::string substituted;
+    const auto finish = [&](Local& local) {
+      local.state = 2;
+      const std::string_view keyword = local.raw;
+      if (keyword == "initial" || keyword == "revert" || keyword == "revert-layer") {
+        local.valid = registrations_[local.index].hasInitial;
+        local.value = registrations_[local.index].initial;
+        return;
+      }
+      if (keyword == "inherit" || keyword == "unset") {
+        if (!env_[local.index].empty()) {
+          local.value = env_[local.index].back().value;
+          local.valid = env_[local.index].back().valid;
+        } else {
+          local.valid = registrations_[local.index].hasInitial;
+          local.value = registrations_[local.index].initial;
+        }
+        if (keyword == "unset" && !registrations_[local.index].inherits) {
+          local.valid = registrations_[local.index].hasInitial;
+          local.value = registrations_[local.index].initial;
+        }
+        return;
+      }
+      if (CssVarReferences(local.raw).empty()) {
+        local.valid = true;
+        local.value = local.raw;
+        return;
+      }
+      local.valid = heldBytes_ < kMaxHeldVarValues &&
+                    CssSubstituteVars(local.raw, ownLookup, kMaxVarValue, substituted);
+      if (local.valid) {
+        held_.push_back(substituted);
+        heldBytes_ += substituted.size();
+        local.owned = &held_.back();
+        local.value = *local.owned;
+      }
+    };
+    // Depth-first over var() references among the element's own properties, on an explicit
+    // stack; a reference back to one being worked out is a cycle, which leaves it invalid.
+    struct Step {
+      size_t local;
+      std::vector<std::string_view> references;
+      size_t next = 0;
+    };
+    std::vector<Step> stack;
+    std::vector<bool> cyclic(locals.size(), false);
+    for (size_t start = 0; start < locals.size(); ++start) {
+      if (locals[start].state != 0) continue;
+      locals[start].state = 1;
+      stack.push_back(Step{start, CssVarReferences(locals[start].raw)});
+      while (!stack.empty()) {
+        Step& step = stack.back();
+        if (step.next < step.references.size()) {
+          Local* target = localOf(indexOf(step.references[step.next++]));
+          if (target == nullptr) continue;
+          const size_t at = static_cast<size_t>(target - locals.data());
+          if (target->state == 0) {
+            target->state = 1;
+            stack.push_back(Step{at, CssVarReferences(target->raw)});
+          } else if (target->state == 1) {
+            for (size_t i = stack.size(); i-- > 0;) {
+              cyclic[stack[i].local] = true;
+              if (stack[i].local == at) break;
+            }
+          }
+          continue;
+        }
+        Local& local = locals[step.local];
+        if (cyclic[step.local]) {
+          local.state = 2;
+          local.valid = false;
+        } else {
+          finish(local);
+        }
+        stack.pop_back();
+      }
+    }
+    // Kept for the descendants, until the walk leaves this element.
+    for (const Local& local : locals) {
+      env_[local.index].push_back(Held{local.value, local.valid, local.owned != nullptr});
+      pushed_.push_back(Pushed{depth, local.index});
+    }
+    if (!anyVar) return;
+    const std::function<bool(std::string_view, std::string_view&)> lookup =
+        [&](std::string_view name, std::string_view& value) {
+          const int index = indexOf(name);
+          if (index < 0) return false;
+          if (const Local* local = localOf(index)) {
+            value = local->value;
+            return local->valid;
+          }
+          return InheritedCustom(index, value);
+        };
+    for (int property = 0; property < kCssPropertyCount; ++property) {
+      const std::string_view* text = cascade.VarValue(property);
+      if (text == nullptr) continue;
+      // A var() that cannot be replaced makes the declaration invalid at computed-value
+      // time: the property is then unset.
+      uint8_t value = 0;
+      if (CssSubstituteVars(*text, lookup, kMaxVarValue, substituted))
+        value = CssPropertyValueOf(static_cast<CssProperty>(property), substituted);
+      cascade.Resolve(property, value != 0 ? value : Cascade::kUnset);
+    }
+  }
+
+  // Drops the custom properties of elements the walk has left (those at `depth` or deeper).
+  void LeaveCustomScopes(int depth) {
+    while (!pushed_.empty() && pushed_.back().depth >= depth) {
+      std::vector<Held>& held = env_[pushed_.back().index];
+      if (held.back().owned) {
+        heldBytes_ -= held_.back().size();
+        held_.pop_back();
+      }
+      held.pop_back();
+      pushed_.pop_back();
+    }
   }
 
   bool TrySelector(const Candidate& candidate, lxb_dom_node_t* element, Cascade& cascade) {
@@ -456,6 +777,30 @@ class StyleBuilder {
   CssLayerOrder layers_;
   std::vector<uint32_t> layerRanks_;
   bool keepAll_ = false;  // some rule says revert-layer
+  // Custom properties: the names kept, each one's @property registration, and the values
+  // of the elements on the path from the root to the current one.
+  struct Registration {
+    bool registered = false;
+    bool inherits = true;
+    bool hasInitial = false;
+    std::string_view initial;
+  };
+  struct Held {
+    std::string_view value;
+    bool valid;
+    bool owned;  // the value is the last of held_
+  };
+  struct Pushed {
+    int depth;
+    int index;
+  };
+  std::vector<std::string_view> styleAttributesWithVar_;
+  std::unordered_map<std::string_view, int> customIndex_;
+  std::vector<Registration> registrations_;
+  std::vector<std::vector<Held>> env_;
+  std::vector<Pushed> pushed_;
+  std::deque<std::string> held_;
+  size_t heldBytes_ = 0;
   std::vector<Rule> rules_;
   std::vector<FiledSelector> selectors_;
   Buckets ids_, classes_, tags_;

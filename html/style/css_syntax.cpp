@@ -994,6 +994,14 @@ class SheetReader {
           names_.empty() ? layers_.Anonymous(frame.layer) : DeclareLayer(frame.layer, names_[0]);
     } else if (name == "scope") {
       if (!Scope(prelude, inner)) return SkipBlock(blockStart);
+    } else if (name == "property") {
+      const size_t end = SkipBlock(blockStart);
+      if (prelude.substr(0, 2) == "--" && frame.selector.empty()) {
+        const size_t blockEnd = end > blockStart && sheet_[end - 1] == '}' ? end - 1 : end;
+        out_.properties.push_back(
+            CssPropertyRule{prelude, sheet_.substr(blockStart, blockEnd - blockStart)});
+      }
+      return end;
     } else {
       // @container (no layout to size a container), @starting-style, @font-face,
       // @keyframes, @page...: nothing here for the rendered text.
@@ -1076,6 +1084,34 @@ void ReadStyleRules(std::string_view sheet, CssLayerOrder& layers, CssSheetRules
   SheetReader(sheet, layers, out, supports).Run();
 }
 
+namespace {
+
+// The position of the next `var(` at or after `position` outside strings and comments, or
+// npos.
+size_t FindVar(std::string_view text, size_t position) {
+  while (position < text.size()) {
+    if (position + 4 <= text.size() && AsciiLowerChar(text[position]) == 'v' &&
+        AsciiLowerChar(text[position + 1]) == 'a' && AsciiLowerChar(text[position + 2]) == 'r' &&
+        text[position + 3] == '(' && (position == 0 || !IsNameChar(text[position - 1])))
+      return position;
+    position = SkipAtom(text, position);
+  }
+  return std::string_view::npos;
+}
+
+// The name right after the `var(` at `start`, and the position after it.
+std::string_view VarName(std::string_view text, size_t start, size_t& after) {
+  size_t position = SkipSpaceAndComments(text, start + 4);
+  const size_t begin = position;
+  while (position < text.size() &&
+         (IsNameChar(text[position]) || StartsEscape(text, position)))
+    position += text[position] == '\\' ? 2 : 1;
+  after = position;
+  return text.substr(begin, position - begin);
+}
+
+}  // namespace
+
 bool NextDeclaration(std::string_view block, size_t& position, CssDeclaration& declaration,
                      bool& wellFormed) {
   while (true) {
@@ -1097,25 +1133,88 @@ bool NextDeclaration(std::string_view block, size_t& position, CssDeclaration& d
   declaration.keywords.clear();
   declaration.keywordsOnly = true;
   declaration.important = false;
+  declaration.hasVar = false;
   size_t at = 0;
   if (!StartsIdent(item, at)) return true;
   declaration.name = ReadName(item, at);
+  declaration.rawName = item.substr(0, at);
   at = SkipSpaceAndComments(item, at);
   if (at >= item.size() || item[at] != ':') return true;
   ++at;
-  std::vector<Token> value = Tokens(item.substr(at));
+  const std::string_view valueText = item.substr(at);
+  std::vector<Token> value = Tokens(valueText);
   const size_t count = value.size();
+  size_t valueEnd = valueText.size();
   if (count >= 2 && IsIdent(value[count - 1], "important") && IsDelim(value[count - 2], '!')) {
     declaration.important = true;
+    valueEnd = value[count - 2].begin;
     value.resize(count - 2);
   }
+  declaration.value = TrimSpace(valueText.substr(0, valueEnd));
+  declaration.hasVar = FindVar(declaration.value, 0) != std::string_view::npos;
+  const bool custom = declaration.name.size() > 2 && declaration.name.substr(0, 2) == "--";
   for (Token& token : value) {
     if (token.kind == Token::kIdent)
       declaration.keywords.push_back(std::move(token.text));
     else
       declaration.keywordsOnly = false;
   }
-  // A value holding `{}` (a nested rule read as a declaration) is not one.
-  wellFormed = !value.empty();
+  wellFormed = !value.empty() || custom;
+  return true;
+}
+
+
+std::vector<std::string_view> CssVarReferences(std::string_view value) {
+  std::vector<std::string_view> names;
+  for (size_t at = FindVar(value, 0); at != std::string_view::npos; at = FindVar(value, at + 4)) {
+    size_t after = 0;
+    const std::string_view name = VarName(value, at, after);
+    if (name.size() > 2 && name.substr(0, 2) == "--") names.push_back(name);
+  }
+  return names;
+}
+
+bool CssSubstituteVars(std::string_view value,
+                       const std::function<bool(std::string_view, std::string_view&)>& lookup,
+                       size_t limit, std::string& out) {
+  out.clear();
+  // Pieces of text still to copy: the value, then each fallback taken, innermost last.
+  struct Piece {
+    std::string_view text;
+    size_t position;
+  };
+  std::vector<Piece> pieces{{value, 0}};
+  while (!pieces.empty()) {
+    Piece& piece = pieces.back();
+    const size_t at = FindVar(piece.text, piece.position);
+    const size_t copyEnd = at == std::string_view::npos ? piece.text.size() : at;
+    out.append(piece.text.substr(piece.position, copyEnd - piece.position));
+    if (out.size() > limit) return false;
+    if (at == std::string_view::npos) {
+      pieces.pop_back();
+      continue;
+    }
+    size_t after = 0;
+    const std::string_view name = VarName(piece.text, at, after);
+    after = SkipSpaceAndComments(piece.text, after);
+    if (after < piece.text.size() && piece.text[after] != ',' && piece.text[after] != ')')
+      return false;  // more than a name before the fallback
+    std::vector<char> open;
+    const size_t close = ScanUntil(piece.text, after, ")", open);
+    const size_t fallback = after < close && piece.text[after] == ',' ? after + 1
+                                                                       : std::string_view::npos;
+    const std::string_view text = piece.text;
+    piece.position = std::min(close + 1, text.size());  // an unclosed var() ends with the text
+    if (name.size() <= 2 || name.substr(0, 2) != "--") return false;
+    std::string_view found;
+    if (lookup(name, found)) {
+      out.append(found);
+      if (out.size() > limit) return false;
+      continue;
+    }
+    if (fallback == std::string_view::npos) return false;
+    if (pieces.size() >= kMaxVarNesting) return false;
+    pieces.push_back(Piece{text.substr(fallback, close - fallback), 0});
+  }
   return true;
 }

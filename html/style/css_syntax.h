@@ -51,9 +51,16 @@ struct CssStyleRule {
   uint32_t layer = CssLayerOrder::kUnlayered;
 };
 
+// An @property rule: the custom property's name as written, and its block's text.
+struct CssPropertyRule {
+  std::string_view name;
+  std::string_view block;
+};
+
 // The rules of one sheet. Preludes made by writing out nesting live in `texts`.
 struct CssSheetRules {
   std::vector<CssStyleRule> rules;
+  std::vector<CssPropertyRule> properties;
   std::deque<std::string> texts;
 };
 
@@ -75,6 +82,7 @@ struct CssSupportsChecks {
 //   list as a descendant. Declarations after a nested rule form a rule of their own, after it.
 // - @scope (root) to (limit) puts `:where(root)` before each selector (and `:scope` or `&`
 //   stand for the root), and excludes elements at or below a limit inside the root.
+// - @property rules are listed apart, for the cascade to register.
 // - @container never holds (there is no layout to size containers), nor @starting-style;
 //   @import is never fetched; every other at-rule is skipped whole.
 // Bounds: at most kMaxRuleNesting open blocks (deeper ones are skipped whole), and a
@@ -99,12 +107,31 @@ bool SupportsConditionHolds(std::string_view condition, const CssSupportsChecks&
 // identifiers the same way, each lower case. `keywordsOnly` is false when the value holds
 // anything but identifiers (numbers, strings, functions...); `important` when it ended in
 // `!important`.
+// `rawName` and `value` are the text as written (a custom property's name is case-sensitive),
+// the value trimmed and without `!important`; `hasVar` when the value holds var(). A custom
+// property may have an empty value.
 struct CssDeclaration {
   std::string name;
   std::vector<std::string> keywords;
   bool keywordsOnly = true;
   bool important = false;
+  std::string_view rawName;
+  std::string_view value;
+  bool hasVar = false;
 };
+
+// The names of the custom properties a value's var() functions refer to, fallbacks included,
+// in order (repeats kept).
+std::vector<std::string_view> CssVarReferences(std::string_view value);
+
+// Writes `value` to `out` with each var() replaced: `lookup(name, found)` gives a custom
+// property's value, or false when it has none (the fallback, if any, is used instead). False
+// when a var() cannot be replaced, fallbacks nest more than kMaxVarNesting deep or the
+// result grows past `limit` bytes: the declaration is then invalid.
+inline constexpr size_t kMaxVarNesting = 32;
+bool CssSubstituteVars(std::string_view value,
+                       const std::function<bool(std::string_view, std::string_view&)>& lookup,
+                       size_t limit, std::string& out);
 
 // Calls `take` with each well-formed declaration of a block (a style rule's block or a
 // `style` attribute), in source order. Nested rules and at-rules in the block are skipped.

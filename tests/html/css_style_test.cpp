@@ -88,7 +88,7 @@ TEST(PageStyles, CascadeOrder) {
        "<style>.c{display:list-item}</style>",
        CssDisplay::kListItem},
       {"two keywords", ".c{display:inline flow-root}", plain, CssDisplay::kInlineBlock},
-      {"legacy box", ".c{display:-webkit-box}", plain, CssDisplay::kFlex},
+      {"legacy box", ".c{display:-webkit-box}", plain, CssDisplay::kWebkitBox},
   };
   CheckDisplay(std::begin(cases), std::end(cases));
 }
@@ -240,6 +240,93 @@ TEST(PageStyles, EscapedClassAndIdNames) {
   CheckDisplay(std::begin(cases), std::end(cases));
   StyledPage page(Page("#\\31 23{display:none}", "<div id=123>x</div>"));
   EXPECT_EQ(page.Of("123").display, CssDisplay::kNone);
+}
+
+TEST(PageStyles, CustomPropertiesAndVar) {
+  const char* const plain = "<div id=t class=c>x</div>";
+  const char* const inA = "<div class='a b'><div id=t class=c>x</div></div>";
+  const DisplayCase cases[] = {
+      {"declared and used on one element", ".c{--d:none; display:var(--d)}", plain,
+       CssDisplay::kNone},
+      {"inherited from an ancestor", ".a{--d:none} .c{display:var(--d)}", inA, CssDisplay::kNone},
+      {"the cascade picks the value", ".a{--d:none} .b{--d:flex} .c{display:var(--d)}", inA,
+       CssDisplay::kFlex},
+      {"!important custom value", ".a{--d:none!important} .b{--d:flex} .c{display:var(--d)}", inA,
+       CssDisplay::kNone},
+      {"the element's own value beats the inherited one",
+       ".a{--d:none} .c{--d:grid; display:var(--d)}", inA, CssDisplay::kGrid},
+      {"fallback", ".c{display:var(--missing, grid)}", plain, CssDisplay::kGrid},
+      {"nested fallback", ".c{display:var(--m1, var(--m2, flex))}", plain, CssDisplay::kFlex},
+      {"fallback unused when the value is there", ".c{--d:block; display:var(--d, grid)}", plain,
+       CssDisplay::kBlock},
+      {"through another custom property", ".a{--base:none; --d:var(--base)} .c{display:var(--d)}",
+       inA, CssDisplay::kNone},
+      {"two keywords from two properties", ".c{--o:inline; --i:flex; display:var(--o) var(--i)}",
+       plain, CssDisplay::kInlineFlex},
+      {"the empty value is a value", ".c{--e:; display:var(--e) none}", plain, CssDisplay::kNone},
+      {"an empty fallback", ".c{display:var(--m,) flex}", plain, CssDisplay::kFlex},
+      // Invalid at computed-value time: unset, not the earlier declaration (display: inline).
+      {"no value and no fallback", ".c{display:block} .c{display:var(--missing)}", plain,
+       CssDisplay::kUnset},
+      {"a value the property does not take", ".c{--d:bogus; display:var(--d)}", plain,
+       CssDisplay::kUnset},
+      {"a cycle leaves its properties invalid",
+       ".c{--a:var(--b); --b:var(--a); display:var(--a, flex)}", plain, CssDisplay::kFlex},
+      {"a property referring to itself", ".c{--a:var(--a); display:var(--a)}", plain,
+       CssDisplay::kUnset},
+      {"names are case-sensitive", ".c{--D:none; display:var(--d, flex)}", plain,
+       CssDisplay::kFlex},
+      {"in style attributes", "",
+       "<div style='--d:none'><div id=t style='display:var(--d)'>x</div></div>",
+       CssDisplay::kNone},
+      {"an inherited value that is itself invalid",
+       ".a{--d:var(--missing)} .c{display:var(--d, table)}", inA, CssDisplay::kTable},
+      {"@property gives an initial value",
+       "@property --d{syntax:'<custom-ident>'; inherits:true; initial-value:flex} "
+       ".c{display:var(--d)}",
+       plain, CssDisplay::kFlex},
+      {"@property with inherits: false",
+       "@property --d{syntax:'<custom-ident>'; inherits:false; initial-value:block} "
+       ".a{--d:none} .c{display:var(--d)}",
+       inA, CssDisplay::kBlock},
+      {"@property without inherits registers nothing",
+       "@property --d{syntax:'*'; initial-value:flex} .c{display:var(--d, grid)}", plain,
+       CssDisplay::kGrid},
+      {"inherit as a custom value", ".a{--d:none} .c{--d:inherit; display:var(--d)}", inA,
+       CssDisplay::kNone},
+  };
+  CheckDisplay(std::begin(cases), std::end(cases));
+  StyledPage page(Page(":root{--ws:pre; --tt:uppercase; --v:hidden}"
+                       ".c{white-space:var(--ws); text-transform:var(--tt); visibility:var(--v)}"
+                       ".d{visibility:var(--nothing)}",
+                       plain + std::string("<p id=d class=d>x</p>")));
+  EXPECT_EQ(page.Of("t").whiteSpace, CssWhiteSpace::kPre);
+  EXPECT_EQ(page.Of("t").textTransform, CssTextTransform::kUppercase);
+  EXPECT_EQ(page.Of("t").visibility, CssVisibility::kHidden);
+  EXPECT_EQ(page.Of("d").visibility, CssVisibility::kUnset);  // inherits, as unset does
+}
+
+TEST(PageStyles, CustomPropertiesAreBounded) {
+  // Each property doubles the last: the value outgrows the bound and is invalid.
+  std::string doubling = ".c{--a0:x";
+  for (int i = 1; i <= 40; ++i)
+    doubling += "; --a" + std::to_string(i) + ":var(--a" + std::to_string(i - 1) + ") var(--a" +
+                std::to_string(i - 1) + ")";
+  doubling += "; display:var(--a40, none)}";
+  EXPECT_EQ(StyledPage(Page(doubling, "<div id=t class=c>x</div>")).Of("t").display,
+            CssDisplay::kNone);
+  // Fallbacks nested deeper than the bound are invalid, not recursed into.
+  std::string deep = ".c{display:";
+  for (int i = 0; i < 20000; ++i) deep += "var(--m" + std::to_string(i) + ",";
+  deep += "none" + std::string(20000, ')') + "}";
+  EXPECT_EQ(StyledPage(Page(deep, "<div id=t class=c>x</div>")).Of("t").display,
+            CssDisplay::kUnset);
+  // A value on every element of a deep tree is held only along the path.
+  std::string body;
+  for (int i = 0; i < 5000; ++i) body += "<div class=c>";
+  body += "<p id=t>x</p>";
+  StyledPage nested(Page(".c{--d:var(--d) x} p{display:var(--e, block)}", body));
+  EXPECT_EQ(nested.Of("t").display, CssDisplay::kBlock);
 }
 
 TEST(PageStyles, IllFormedCssIsSkippedAsCssSkipsIt) {
