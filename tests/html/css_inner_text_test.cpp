@@ -47,6 +47,16 @@ TEST(StyledInnerText, SheetsDecideWhatIsShown) {
        "<span>one</span><span>two</span><ul><li>x</li> <li>y</li></ul>", "one\r\ntwo\r\nx y"},
       {"pre-wrap keeps the source's blanks", ".code{white-space:pre-wrap}",
        "<div class=code>a  b\n c</div>", "a  b\r\n c"},
+      {"white-space longhands cascade with the shorthand",
+       ".p{white-space:pre} .p{text-wrap-mode:wrap} .c{white-space-collapse:collapse}",
+       "<div class=p> a  b</div><div class='p c'> c  d</div>", " a  b\r\nc d"},
+      {"a folded teaser's contents skipped", ".fold{content-visibility:hidden}",
+       "正文<div class=fold>剩余内容</div>继续", "正文\r\n继续"},
+      {"line-clamp box keeps its spans inline",
+       ".clamp{display:-webkit-box;-webkit-line-clamp:3;-webkit-box-orient:vertical}",
+       "<div class=clamp><span>标题</span><span>摘要</span></div>", "标题摘要"},
+      {"a popover the page displays", ".pop{display:block}",
+       "<div popover class=pop>x</div><div popover>y</div>", "x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
