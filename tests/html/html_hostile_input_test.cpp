@@ -91,18 +91,17 @@ TEST(HostileInput, DeeplyNestedSelectorsAreRefusedNotRecursedInto) {
   EXPECT_EQ(page.QuerySelectorAll("p:not([title=\"((((((((((((((((((\"])").Length(), 1);
 }
 
-// Modest's selector parser loops forever on some malformed selectors and its finder reads
-// through null pointers on others; all of them are invalid CSS and match nothing.
+// Malformed selectors (once loops and null pointers in the engine before this one) are invalid
+// CSS and match nothing; valid ones around them match as the DOM's querySelectorAll does.
 TEST(HostileInput, SelectorsThatWouldHangOrCrashTheParserMatchNothing) {
   HtmlDocument page;
   page.LoadHtml("<div id=a class=b><p x=y>a<a>b</a></p><p>c</p></div>");
   const char* const broken[] = {
       // loops in the parser
-      "p:not(a{)", "p:not({})", "p:not(\\{)", "p:not([x={])", "p:nth-child(2n of {)", "[]]",
+      "p:not(a{)", "p:not({})", "p:not([x={])", "p:nth-child(2n of {)", "[]]",
       "a[]]", "[+]\\]", "[*=even]\\]", "\\[1$=\\)=\\]\\]", "[\\7b i]\\]#", "[\\28 i].\\]",
       // null pointers in the finder, or frees of memory malloc never gave
       "p:not(", "*:not(", ":has(", ":not(:not(", ":not(p,", "p:contains(", "p:contains(~[x=y]=]",
-      "p:dir(ltr)",
       // invalid, but matched everything
       "p:not(;)", "p:not(!)", "p:not(})",
   };
@@ -119,6 +118,8 @@ TEST(HostileInput, SelectorsThatWouldHangOrCrashTheParserMatchNothing) {
       {"p[x]", 1}, {"[x=y]", 1}, {"[x=\"y\"]", 1}, {"[*|x]", 1}, {"[x|=y]", 1},
       {"a[href$=\".pdf\"]", 0}, {"p:not([title=\"[((\"])", 2}, {".w-\\[10px\\]", 0},
       {"#a > p:nth-child(2n+1)", 1}, {"p:not(.b)", 2}, {"div p:has(a)", 1},
+      // an escaped brace is an ordinary name character; both paragraphs are left to right
+      {"p:not(\\{)", 2}, {"p:dir(ltr)", 2}, {"p:dir(rtl)", 0},
   };
   for (const auto& c : sound) {
     SCOPED_TRACE(c.selector);
