@@ -54,6 +54,12 @@ void ReplaceBox(QPlainTextEdit& box, const QString& text) {
   box.setPlainText(text);
 }
 
+void SetPlaceholder(QPlainTextEdit& box, const QString& text) {
+  if (box.placeholderText() == text) return;
+  box.setPlaceholderText(text);
+  box.viewport()->update();
+}
+
 qsizetype LongestUnbrokenRun(QStringView text) {
   qsizetype longest = 0;
   qsizetype run = 0;

@@ -39,6 +39,11 @@ void ReplaceBox(QLineEdit& box, const Text& text);
 void ReplaceBox(QPlainTextEdit& box, const Text& text);
 void ReplaceBox(QPlainTextEdit& box, const QString& text);
 
+// Sets the text shown while the box is empty and repaints the whole box: the toolkit repaints
+// only when the placeholder appears or disappears, so one reason replacing another would be
+// drawn over the old one, cut to the lines that changed for other causes.
+void SetPlaceholder(QPlainTextEdit& box, const QString& text);
+
 // The length of the longest run of characters that may hold no line-break opportunity: no
 // white space and nothing from the scripts that break between any two characters (from U+1100
 // up: Hangul, CJK, kana and the like). Errs towards long: punctuation inside a run is counted.

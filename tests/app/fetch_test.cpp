@@ -10,6 +10,8 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -161,6 +163,21 @@ class AtFirstEventPoint {
   bool ran_ = false;
 };
 
+// Whether the screen shows a control as it draws now. The offscreen platform grabs what was
+// painted into the window (partial repaints and all), the control's grab draws it afresh: a
+// region the control did not repaint after a change keeps stale pixels and differs.
+bool ShownAsDrawn(QWidget* control) {
+  QWidget* window = control->window();
+  const QPoint at = control->mapTo(window, QPoint(0, 0));
+  const QImage shown = window->screen()
+                           ->grabWindow(window->winId(), at.x(), at.y(), control->width(),
+                                        control->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return !shown.isNull() && shown == drawn;
+}
+
 std::string RefusedAddress() {
   return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/gbk.html";
 }
@@ -238,6 +255,20 @@ TEST_F(FetchTest, AFailureShowsTheTransportsCauseAndTheHost) {
   Fetch(server_->Address("gbk.html"));
   EXPECT_FALSE(Status()->isVisible());  // a good fetch has nothing to add
   EXPECT_EQ(ContentBox()->placeholderText(), QString());
+}
+
+TEST_F(FetchTest, AFailureAfterAFailureRepaintsItsWholeReason) {
+  // Each reason replaces the one before it on screen: none is painted over another.
+  const Text addresses[] = {Text(RefusedAddress()), Text(), slowServer_->Address("missing"),
+                            Text(RefusedAddress())};
+  for (const Text& address : addresses) {
+    SCOPED_TRACE(address.str());
+    Fetch(address);
+    for (QWidget* reason : {static_cast<QWidget*>(ContentBox()), static_cast<QWidget*>(Status())}) {
+      EXPECT_TRUE(QTest::qWaitFor([reason] { return ShownAsDrawn(reason); }, 2000))
+          << reason->objectName().toStdString();
+    }
+  }
 }
 
 TEST_F(FetchTest, ARefusalAndACutBodyAreSaid) {
