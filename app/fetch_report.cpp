@@ -100,6 +100,8 @@ QString EmptyContentReason(const ArticleFetch& fetch) {
     return reason;
   }
   if (fetch.hasArticle) return QString();
+  // The part that came before a cancel may simply end before the article: the cancel is why.
+  if (outcome.cancelled) return CutReason(outcome);
   QString reason = QString::fromUtf8(kNoArticleNotice);
   // A page that came with an error status or cut off says more than "no article".
   for (const QString& part : {RefusalOf(outcome), CutReason(outcome)}) {

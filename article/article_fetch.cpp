@@ -91,18 +91,17 @@ ArticleFetch FetchArticle(const HttpRequestSettings& settings, const TransferPro
   ArticleFetch fetch;
   std::string page;
   fetch.outcome = PerformHttpRequest(settings, progress, [&](HttpOutcome& outcome) {
-    // Whoever cancelled wants the call over, not a page read after all.
-    if (!outcome.cancelled) {
-      // Taken over: a well-formed UTF-8 body becomes the page without a copy.
-      DecodedPage decoded = DecodeOwnedPageToUtf8(std::move(outcome.body), outcome.responseHeaders);
-      page = std::move(decoded.utf8);
-      fetch.charset = std::move(decoded.charset);
-    }
+    // A cancelled body is read as far as it came, as one the server cut: the user stopped
+    // waiting for the rest, not for what is already here. Taken over: a well-formed UTF-8 body
+    // becomes the page without a copy.
+    DecodedPage decoded = DecodeOwnedPageToUtf8(std::move(outcome.body), outcome.responseHeaders);
+    page = std::move(decoded.utf8);
+    fetch.charset = std::move(decoded.charset);
     std::string().swap(outcome.body);  // the raw body is done with: free it before parsing
     // Where decoding has always let waiting events through.
     ProcessEvents();
   });
-  if (!fetch.outcome.responded || fetch.outcome.cancelled) return fetch;
+  if (!fetch.outcome.responded) return fetch;
   std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(page);
   std::string().swap(page);  // the tree holds all that is needed from here
   static_cast<ArticleContent&>(fetch) = ReadTree(std::move(tree), selector);

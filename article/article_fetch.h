@@ -37,7 +37,8 @@ struct ArticleFetch : ArticleContent {
 
 // Requests settings.url and reads the article of the page that comes back, whatever its
 // status (an error page may hold the element too; the outcome says what the response was).
-// Nothing is decoded or parsed when no response came or the transfer was cancelled.
+// Nothing is decoded or parsed when no response came; a transfer cancelled after the headers is
+// read as far as it came (outcome.cut says kCancelled), as a body the server cut.
 ArticleFetch FetchArticle(const HttpRequestSettings& settings,
                           const TransferProgress& progress = {},
                           std::string_view selector = kArticleSelector);

@@ -333,6 +333,34 @@ TEST_F(FetchTest, ProgressShowsDuringTheTransferAndEscCancelsIt) {
   }
 }
 
+TEST_F(FetchTest, ACancelShowsWhatArrivedMarkedIncomplete) {
+  // Esc once part of the page is in: said as a cancel, with the title and text so far; a part
+  // without the article says the cancel, not that the page has none.
+  struct Case { const char* path; const char* shown; const char* title; const char* text;
+                const char* said; };
+  const Case cases[] = {
+      {"part", " B / 97.7 KB", "半页", "第一段", "已取消，页面不完整（已收到 "},
+      {"stall", "3 B / 10 B", "", "", "已取消，页面不完整（已收到 3 B / 10 B）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const WhenTransferShows escape(Progress(), QString::fromUtf8(c.shown), [this] {
+      QTest::keyClick(window_.get(), Qt::Key_Escape);
+    });
+    Fetch(slowServer_->Address(c.path));
+    ASSERT_TRUE(escape.ran());
+    EXPECT_EQ(TitleBox()->text(), QString::fromUtf8(c.title));
+    EXPECT_EQ(BoxPlainText(*ContentBox()), QString::fromUtf8(c.text));
+    EXPECT_TRUE(Status()->isVisible());
+    EXPECT_TRUE(Status()->text().startsWith(QString::fromUtf8(c.said))) << Status()->text().toStdString();
+    const QString reason = ContentBox()->placeholderText();
+    if (*c.text == '\0') {
+      EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.said))) << reason.toStdString();
+      EXPECT_FALSE(reason.contains(QStringLiteral("artContent"))) << reason.toStdString();
+    }
+  }
+}
+
 TEST_F(FetchTest, InputDuringATransferGoesToTheAddressBoxOrNowhere) {
   // The address box stays editable; keys and clicks aimed elsewhere are dropped, not queued to
   // land in some box after the fetch; Enter does not start a fetch inside the transfer.
