@@ -17,8 +17,6 @@ constexpr int kLargestTimeoutSeconds = 2147483;
 constexpr int kLargestParallel = 64;
 constexpr int kLargestRetries = 20;
 constexpr double kLargestDelaySeconds = 3600;
-// A cookie file larger than this is refused rather than read whole.
-constexpr qint64 kLargestCookieFileBytes = 16 * 1024 * 1024;
 
 constexpr const char* kDescription =
     "Downloads article pages and prints each page's title and article text, as the window shows them.\n"
@@ -31,10 +29,12 @@ Output formats:
             holding only a form feed (\f). A form feed inside a title or text is printed as
             U+240C so that the separator stays unique.
   json      one JSON object a line, keys in this order: url, final_url, ok, http_status
-            (number, 0 without a response), status, charset, title, text, file (only when
-            saved), bytes, complete, error (null, or an object with exit_code, kind, message,
-            code and code_message).
+            (number, 0 without a response), status, charset, title, text, meta (lang,
+            description, keywords, author, published, canonical, site_name, each only when the
+            page gives it), file (only when saved), bytes, complete, error (null, or an object
+            with exit_code, kind, message, code and code_message).
   markdown  the title as a heading, then the article as Markdown; records separated as text.
+            With --front-matter, YAML front matter first: title, url and the meta keys.
 On a terminal, control characters of titles and texts other than tab and line feed are shown
 as ^X (C1 controls as U+FFFD); files and pipes get every byte.
 
@@ -97,6 +97,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption jsonOption("json", "The same as --format json.");
   const QCommandLineOption crlfOption("crlf", "End plain-text and file lines with CR LF instead of LF.");
   const QCommandLineOption quietOption(QStringList{"q", "quiet"}, "No progress line and no notes; errors are still reported.");
+  const QCommandLineOption frontMatterOption("front-matter", "Start Markdown with YAML front matter: title, address and the page's metadata.");
   const QCommandLineOption verboseOption(QStringList{"v", "verbose"}, "Print request and response header lines to standard error.");
   const QCommandLineOption selectorOption("selector", "Read the first element matching this CSS selector (default #artContent).", "css");
   const QCommandLineOption inputOption(QStringList{"i", "input"}, "Read addresses from this file, one a line (repeatable).", "file");
@@ -121,7 +122,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption noRedirectOption("no-redirect", "Do not follow redirects.");
   const QCommandLineOption methodOption(QStringList{"X", "method"}, "Request method: GET, POST, HEAD, PUT, OPTIONS, DELETE, TRACE or CONNECT (default GET; POST with --data).", "name");
   const QCommandLineOption dataOption("data", "Request body, sent in the site's GB18030 encoding.", "text");
-  parser.addOptions({helpOption, versionOption, formatOption, jsonOption, crlfOption, quietOption, verboseOption,
+  parser.addOptions({helpOption, versionOption, formatOption, jsonOption, crlfOption, frontMatterOption, quietOption, verboseOption,
                      selectorOption, inputOption, outputOption, nameOption, skipOption, overwriteOption,
                      parallelOption, perHostOption, delayOption, retryOption, timeoutOption, proxyOption,
                      proxyUserOption, userOption, userAgentOption, cookieOption, cookieJarOption,
@@ -172,6 +173,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     options.format = OutputFormat::kJson;
   }
   options.crlf = parser.isSet(crlfOption);
+  options.frontMatter = parser.isSet(frontMatterOption);
+  if (options.frontMatter && options.format != OutputFormat::kMarkdown) return usageError("--front-matter needs --format markdown.");
   options.quiet = parser.isSet(quietOption);
   options.verbose = parser.isSet(verboseOption);
   if (parser.isSet(selectorOption)) {
@@ -238,14 +241,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     if (cookie.contains(u'=')) {
       request.cookies = FromCommandLine(cookie);
     } else {
-      QFile file(cookie);
-      if (!file.open(QIODevice::ReadOnly)) return usageError("-b: cannot read " + cookie + ": " + file.errorString());
-      if (file.size() > kLargestCookieFileBytes) return usageError("-b: " + cookie + " is too large for a cookie file.");
-      const QByteArray content = file.readAll();
-      request.cookieFile = ParseCookieFile(std::string_view(content.constData(), static_cast<size_t>(content.size())));
+      std::string error;
+      if (!ReadCookieFile(cookie.toStdString(), request.cookieFile, error)) return usageError("-b: " + QString::fromStdString(error) + ".");
     }
   }
   options.cookieJarFile = parser.value(cookieJarOption);
+  if (std::string error; !options.cookieJarFile.isEmpty() && !CanWriteCookieJar(options.cookieJarFile.toStdString(), error)) {
+    return usageError("-c: " + QString::fromStdString(error) + ".");
+  }
 
   request.forbidRedirect = parser.isSet(noRedirectOption);
   request.postText = FromCommandLine(parser.value(dataOption));

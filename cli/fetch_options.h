@@ -47,6 +47,7 @@ struct FetchOptions {
   RequestSettings request;
   OutputFormat format = OutputFormat::kText;
   bool crlf = false;        // CR LF line breaks in plain text and files instead of LF
+  bool frontMatter = false; // Markdown starts with YAML front matter (title, address, page metadata)
   bool quiet = false;       // no progress line, no notes on standard error (errors still)
   bool verbose = false;     // request and response header lines to standard error
   std::string selector = "#artContent";  // the element read as the article (CSS, first match)

@@ -170,7 +170,7 @@ class FetchRun {
     const bool markdown = options_.format == OutputFormat::kMarkdown;
     std::string article;
     if (outcome.report.failure == FetchFailure::kNone) {
-      article = markdown ? FormatArticleMarkdown(page, options_.crlf) : FormatArticleText(page, options_.crlf);
+      article = markdown ? FormatArticleMarkdown(page, options_.crlf, options_.frontMatter) : FormatArticleText(page, options_.crlf);
       if (store_ != nullptr) {
         const UrlParts parts = SplitUrl(page.url);
         const NameFields fields{page.title, parts.host, LastPathSegment(page.url), static_cast<int>(i + 1)};
@@ -258,7 +258,7 @@ class FetchRun {
   size_t failed_ = 0;
   size_t skipped_ = 0;
   FetchFailure exitCode_ = FetchFailure::kNone;
-  std::vector<CookieFileEntry> cookieJar_;
+  CookieJar cookieJar_;
 };
 
 }  // namespace

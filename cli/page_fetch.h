@@ -9,6 +9,22 @@
 #include <vector>
 
 #include "cli/fetch_options.h"
+#include "html/html_tree.h"
+
+// What a page says about itself, UTF-8, blanks trimmed; empty where the page does not say.
+struct PageMeta {
+  std::string lang;         // <html lang>
+  std::string description;  // <meta name=description>, else og:description
+  std::string keywords;     // <meta name=keywords>
+  std::string author;       // <meta name=author>
+  std::string published;    // <meta property=article:published_time>
+  std::string canonical;    // <link rel=canonical href>, as written, else og:url
+  std::string siteName;     // <meta property=og:site_name>
+};
+
+// The metadata of the page that node belongs to (any node of it), read in one walk over its
+// <meta> and <link> elements; the first value given for a key wins. Empty for an empty node.
+PageMeta ReadPageMeta(const HtmlNode& node);
 
 struct PageFetch {
   std::string url;         // the address as given
@@ -30,6 +46,7 @@ struct PageFetch {
   std::string title;       // line breaks as in the page's rendered title
   std::string text;        // the article's rendered text, LF line breaks
   std::string markdown;    // the article as Markdown, when asked for
+  PageMeta meta;           // read when the article was found
   bool hasArticle = false; // the selector matched an element
   bool pageCut = false;    // the page was too large to parse whole
   std::vector<std::string> cookieJar;  // Netscape cookie-file lines of the responses' cookies

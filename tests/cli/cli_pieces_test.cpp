@@ -123,10 +123,10 @@ TEST(CookieFile, ParsesMatchesAndWritesNetscapeFiles) {
   }
   EXPECT_EQ(ParseCookieFile(FormatCookieFile(entries)).size(), entries.size());
 
-  std::vector<CookieFileEntry> jar;
+  CookieJar jar;
   MergeCookieLines(jar, {"a.test\tFALSE\t/\tFALSE\t0\tsid\told", "a.test\tFALSE\t/\tFALSE\t0\tsid\tnew"});
-  ASSERT_EQ(jar.size(), 1u);
-  EXPECT_EQ(jar[0].value, "new");
+  ASSERT_EQ(jar.Entries().size(), 1u);
+  EXPECT_EQ(jar.Entries()[0].value, "new");
 }
 
 TEST(RetryAfter, SecondsAndDates) {
