@@ -283,7 +283,7 @@ void MainWindow::OnFetchClicked() {
   QString content = QString::fromUtf8(fetch.text.data(), static_cast<qsizetype>(fetch.text.size()));
   std::string().swap(fetch.text);  // the UTF-8 copy is done with: less memory at the peak
   ReplaceBox(*编辑框2, content);
-  SetPlaceholder(*编辑框2, EmptyContentReason(fetch));
+  SetPlaceholder(*编辑框2, EmptyContentReason(fetch, TextToQString(settings.url)));
   const QString summary = FetchSummary(fetch);
   标签4->setText(summary);
   标签4->setVisible(!summary.isEmpty());

@@ -193,6 +193,8 @@ TEST_F(FetchTest, EachFetchReplacesBothBoxes) {
       {server_->Address("plain.html").str(), kNoArticleTitle, "",
        "页面已打开，但其中没有文章内容（找不到 artContent 元素）。"},
       {"", "", "", "701 解析URL地址失败!"},
+      {"quireon.example/a/1.html", "", "",
+       "701 解析URL地址失败!\n地址需以 http:// 或 https:// 开头"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -234,10 +236,11 @@ TEST_F(FetchTest, EnterInTheAddressBoxFetches) {
 
 TEST_F(FetchTest, AFailureShowsTheTransportsCauseAndTheHost) {
   const int port = ClosedPort();
-  struct Case { std::string address; const char* host; const char* cause; };
+  struct Case { std::string address; const char* host; const char* cause; const char* summary; };
   const Case cases[] = {
-      {"http://127.0.0.1:" + std::to_string(port) + "/", "", "refused"},
-      {"http://quireon-test.invalid/page", "quireon-test.invalid", "resolve"},
+      {"http://127.0.0.1:" + std::to_string(port) + "/", "", "refused", "获取失败：连接被拒绝（"},
+      {"http://quireon-test.invalid/page", "quireon-test.invalid", "resolve",
+       "获取失败：找不到主机 quireon-test.invalid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -250,7 +253,9 @@ TEST_F(FetchTest, AFailureShowsTheTransportsCauseAndTheHost) {
     EXPECT_TRUE(reason.contains(QString::fromUtf8(c.cause), Qt::CaseInsensitive))
         << reason.toStdString();
     EXPECT_TRUE(Status()->isVisible());
-    EXPECT_TRUE(Status()->text().startsWith(QStringLiteral("获取失败"))) << Status()->text().toStdString();
+    EXPECT_TRUE(Status()->text().startsWith(QString::fromUtf8(c.summary)))
+        << Status()->text().toStdString();
+    EXPECT_TRUE(Status()->text().contains(host)) << Status()->text().toStdString();
   }
   Fetch(server_->Address("gbk.html"));
   EXPECT_FALSE(Status()->isVisible());  // a good fetch has nothing to add
