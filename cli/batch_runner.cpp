@@ -29,6 +29,7 @@ class Scheduler {
       : jobs_(jobs), limits_(limits), hosts_(jobs.count), finished_(jobs.count, false), started_(jobs.count, false) {
     for (size_t i = 0; i < jobs.count; ++i) hosts_[i] = jobs.hostOf(i);
     window_ = static_cast<size_t>(std::max(4, 2 * limits.parallel));
+    perHost_ = limits.perHost > 0 ? limits.perHost : std::max(1, limits.parallel);
   }
 
   void Work() {
@@ -80,7 +81,7 @@ class Scheduler {
       for (size_t job = firstUnstarted_; job < end; ++job) {
         if (started(job)) continue;
         const std::string& host = hosts_[job];
-        if (active_[host] >= limits_.perHost) continue;
+        if (active_[host] >= perHost_) continue;
         const Clock::time_point allowed = nextStart_[host];
         if (allowed > now) {
           wakeUp = std::min(wakeUp, allowed);
@@ -118,11 +119,11 @@ class Scheduler {
     std::unique_lock lock(mutex_);
     while (true) {
       const Clock::time_point now = Clock::now();
-      if (active_[host] < limits_.perHost && nextStart_[host] <= now) {
+      if (active_[host] < perHost_ && nextStart_[host] <= now) {
         StartOn(host, now);
         return;
       }
-      if (active_[host] < limits_.perHost) {
+      if (active_[host] < perHost_) {
         changed_.wait_until(lock, nextStart_[host]);
       } else {
         changed_.wait(lock);
@@ -165,6 +166,7 @@ class Scheduler {
   size_t firstUnstarted_ = 0;
   size_t delivered_ = 0;
   size_t window_ = 4;
+  int perHost_ = 1;  // the cap in force for one host
   std::map<std::string, int> active_;
   std::map<std::string, Clock::time_point> nextStart_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Runs a list of jobs on worker threads and hands their results back in input order, whatever
 // order they finish in:
-//  - at most `parallel` jobs at once, and at most `perHost` at once for one host;
+//  - at most `parallel` jobs at once, and, when `perHost` is above 0, at most that many at once
+//    for one host;
 //  - `delaySeconds` between the starts of two jobs for one host;
 //  - a job whose attempt asks for it is tried again up to `retries` times, after an
 //    exponential back-off with jitter (1 s, 2 s, 4 s... up to 60 s, each between half and one
@@ -17,7 +18,7 @@
 
 struct BatchLimits {
   int parallel = 1;
-  int perHost = 2;
+  int perHost = 0;  // 0: no cap beyond `parallel`
   double delaySeconds = 0;
   int retries = 0;
 };

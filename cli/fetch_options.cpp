@@ -105,8 +105,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption nameOption("name", "File name template for -o (default {title}).", "template");
   const QCommandLineOption skipOption("skip-existing", "Skip addresses the manifest of -o lists (the default).");
   const QCommandLineOption overwriteOption("overwrite", "Fetch addresses the manifest lists again and replace their files.");
-  const QCommandLineOption parallelOption(QStringList{"P", "parallel"}, "Transfers at once (default 1, at most 64).", "n");
-  const QCommandLineOption perHostOption("per-host", "Transfers at once to one host (default 2).", "n");
+  const QCommandLineOption parallelOption(QStringList{"P", "parallel"}, "Transfers at once, to any host (default 1, at most 64).", "n");
+  const QCommandLineOption perHostOption("per-host", "Optional cap on transfers at once to one host (default: none beyond -P; "
+                                                     "--delay is the politeness control).", "n");
   const QCommandLineOption delayOption("delay", "Seconds between the starts of two requests to one host.", "seconds");
   const QCommandLineOption retryOption("retry", "Retry timeouts, refused or reset connections and 429, 502, 503, 504 up to n times, "
                                                 "with exponential back-off and jitter, honouring Retry-After.", "n");

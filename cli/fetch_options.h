@@ -56,7 +56,7 @@ struct FetchOptions {
   SaveMode saveMode = SaveMode::kSkipExisting;
   QString cookieJarFile;    // -c: where the responses' cookies are written; empty: nowhere
   int parallel = 1;         // transfers at once
-  int perHost = 2;          // transfers at once to one host (scheme, name and port)
+  int perHost = 0;          // cap on transfers at once to one host (scheme, name and port); 0: none
   double delaySeconds = 0;  // pause between the starts of two requests to one host
   int retries = 0;          // further attempts after a failure worth retrying
   std::vector<AddressSource> sources;

@@ -300,17 +300,16 @@ TEST_F(FetchCommand, ParallelTransfersPrintInInputOrder) {
   EXPECT_EQ(titles, "abcde");
 }
 
-TEST_F(FetchCommand, AtMostPerHostTransfersAtOnce) {
+TEST_F(FetchCommand, ParallelMeansThatManyAtOnceAndPerHostIsAnOptionalCap) {
+  // Every address on one host, as a list of one site's pages is: -P alone sets how many at once.
   QStringList addresses;
-  for (int i = 0; i < 6; ++i) addresses << Url("count/two?ms=300");
+  for (int i = 0; i < 6; ++i) addresses << Url("count/six?ms=1500");
   EXPECT_EQ(Fetch(QStringList{"-P", "6"} + addresses).exitCode, 0);
-  const int most = MostInFlight("two");
-  EXPECT_GE(most, 1);
-  EXPECT_LE(most, 2);  // the default per host
+  EXPECT_EQ(MostInFlight("six"), 6);
 
-  addresses.replaceInStrings("count/two", "count/one");
-  EXPECT_EQ(Fetch(QStringList{"-P", "6", "--per-host", "1"} + addresses).exitCode, 0);
-  EXPECT_EQ(MostInFlight("one"), 1);
+  addresses.replaceInStrings("count/six?ms=1500", "count/two?ms=600");
+  EXPECT_EQ(Fetch(QStringList{"-P", "6", "--per-host", "2"} + addresses).exitCode, 0);
+  EXPECT_EQ(MostInFlight("two"), 2);
 }
 
 TEST_F(FetchCommand, RetriesWaitForRetryAfter) {
