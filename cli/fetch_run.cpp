@@ -157,6 +157,7 @@ class FetchRun {
     wanted.progress = [&job](long long received, long long expected) {
       job.received.store(received);
       job.expected.store(expected);
+      return true;
     };
     PageFetch page = FetchPage(job.line.address, options_.request, wanted);
     totalBytes_ += page.bytes;

@@ -124,15 +124,7 @@ PageFetch FetchPage(const std::string& url, const RequestSettings& settings, con
   request.timeoutSeconds = settings.timeoutSeconds;
   request.headerTrace = wanted.headerTrace;
   request.collectCookieJar = wanted.cookieJar;
-  TransferProgress progress;
-  if (wanted.progress) {
-    progress = [&wanted](long long received, long long expected) {
-      wanted.progress(received, expected);
-      return true;
-    };
-  }
-
-  ArticleFetch fetched = FetchArticle(request, progress, wanted.selector);
+  ArticleFetch fetched = FetchArticle(request, wanted.progress, wanted.selector);
   const HttpOutcome& outcome = fetched.outcome;
   PageFetch page;
   page.url = url;

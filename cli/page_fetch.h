@@ -58,8 +58,9 @@ struct PageFetchWanted {
   bool cookieJar = false;
   // Request and response header lines (incoming true for the response's), for -v.
   std::function<void(bool incoming, std::string_view line)> headerTrace;
-  // Bytes received so far and expected (-1 unknown); called now and then during the transfer.
-  std::function<void(long long received, long long expected)> progress;
+  // Bytes received so far and expected (-1 unknown); called about every 50 ms during the
+  // transfer, also while nothing arrives. Returning false stops it, as cancelled.
+  std::function<bool(long long received, long long expected)> progress;
 };
 
 PageFetch FetchPage(const std::string& url, const RequestSettings& settings, const PageFetchWanted& wanted);
