@@ -6,6 +6,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QFont>
 #include <QtGui/QIcon>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPalette>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
@@ -22,6 +23,7 @@
 #include <limits>
 #include <string>
 
+#include "app/announcements.h"
 #include "app/copy_confirmation.h"
 #include "app/desktop_commands.h"
 #include "app/event_pumps.h"
@@ -95,6 +97,23 @@ Label* MakeLabel(const QString& name, const QString& text, const QRect& place, Q
   return label;
 }
 
+// Enter or Return on a focused button presses it, as Space does. Outside a dialog only an
+// auto-default button takes Enter, and that look (a frame for the default) is not wanted here.
+class EnterPressesButton : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) return false;
+    if (!key->isAutoRepeat()) static_cast<QPushButton*>(watched)->click();
+    return true;
+  }
+};
+
 QPushButton* MakeButton(const QString& name, const QString& text, const QRect& place,
                         QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -102,7 +121,16 @@ QPushButton* MakeButton(const QString& name, const QString& text, const QRect& p
   button->setGeometry(place);
   button->setFont(CommandFont(button->font()));
   button->setAutoDefault(false);
+  button->installEventFilter(new EnterPressesButton(button));
   return button;
+}
+
+// Names the stage a progress bar shows; assistive technology hears each new stage once (the
+// bar's value changes are its own events).
+void SetStage(QProgressBar& progress, const QString& stage) {
+  if (progress.accessibleName() == stage) return;
+  progress.setAccessibleName(stage);
+  Announce(progress, QAccessible::NameChanged);
 }
 
 }  // namespace
@@ -177,6 +205,10 @@ MainWindow::MainWindow(HtmlDocument& document, QWidget* parent)
   编辑框2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   编辑框2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   编辑框2->setTabChangesFocus(true);
+  // Names for assistive technology: the prompt and the caption name the boxes under them.
+  标签1->setBuddy(编辑框1);
+  标签3->setBuddy(编辑框3);
+  编辑框2->setAccessibleName(QStringLiteral("文档内容"));
   HideSelectionWithoutFocus(*编辑框2, palette());
   titleCopied_ = new CopyConfirmation(*按钮3);
   contentCopied_ = new CopyConfirmation(*按钮2);
@@ -233,6 +265,7 @@ bool MainWindow::OnTransferProgress(long long received, long long expected,
   }
   const double seconds = static_cast<double>(sinceStart.elapsed()) / 1000;
   进度条1->setFormat(ProgressText(received, expected, seconds > 0.5 ? received / seconds : -1));
+  SetStage(*进度条1, QStringLiteral("正在下载"));
   const QPointer<MainWindow> window(this);
   PumpEventsDuringTransfer(编辑框1, [this] { escapePressed_ = true; });
   if (!window) return false;
@@ -254,6 +287,7 @@ void MainWindow::OnFetchClicked() {
   标签4->hide();
   进度条1->setValue(0);
   进度条1->setFormat(QStringLiteral("正在连接…… · Esc 取消"));
+  SetStage(*进度条1, QStringLiteral("正在连接"));
   进度条1->show();
   QElapsedTimer sinceStart;
   sinceStart.start();
@@ -287,6 +321,7 @@ void MainWindow::OnFetchClicked() {
   const QString summary = FetchSummary(fetch);
   标签4->setText(summary);
   标签4->setVisible(!summary.isEmpty());
+  if (!summary.isEmpty()) Announce(*标签4, QAccessible::Alert);
 }
 
 void MainWindow::OnCopyTitleClicked() {
