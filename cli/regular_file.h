@@ -32,10 +32,9 @@ class FileDescriptor {
 
   int get() const { return descriptor_; }
   bool valid() const { return descriptor_ >= 0; }
-  void Reset() {
-    if (descriptor_ >= 0) close(descriptor_);
-    descriptor_ = -1;
-  }
+  void Reset() { Close(); }
+  // Closes now, giving close's result: a write can fail only at close on some file systems.
+  int Close() { return descriptor_ >= 0 ? close(std::exchange(descriptor_, -1)) : 0; }
 
  private:
   int descriptor_ = -1;

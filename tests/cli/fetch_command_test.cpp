@@ -214,7 +214,7 @@ TEST_F(FetchCommand, JsonLinesHaveTheDocumentedKeysInOrder) {
     const Want& want = wants[i];
     SCOPED_TRACE(addresses[i].toStdString());
     // The keys in their documented order, "file" only for saved articles.
-    QStringList keys = {"url", "final_url", "ok", "http_status", "status", "charset", "title", "text"};
+    QStringList keys = {"url", "final_url", "ok", "http_status", "status", "charset", "title", "text", "meta"};
     if (want.ok) keys << "file";
     keys << QStringList{"bytes", "complete", "error"};
     qsizetype position = 0;
