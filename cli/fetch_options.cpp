@@ -71,6 +71,15 @@ bool ReadWholeNumber(const QString& text, int low, int high, int& number) {
   return true;
 }
 
+// A decimal number of seconds above 0, as curl takes its time limits.
+bool ReadSeconds(const QString& text, double& seconds) {
+  bool isNumber = false;
+  const double value = text.toDouble(&isNumber);
+  if (!isNumber || !(value > 0 && value <= kLargestTimeoutSeconds)) return false;
+  seconds = value;
+  return true;
+}
+
 QString ExitStatusTable() {
   QString table;
   for (const ExitCodeRow& row : ExitCodeTable()) {
@@ -111,7 +120,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption delayOption("delay", "Seconds between the starts of two requests to one host.", "seconds");
   const QCommandLineOption retryOption("retry", "Retry timeouts, refused or reset connections and 429, 502, 503, 504 up to n times, "
                                                 "with exponential back-off and jitter, honouring Retry-After.", "n");
-  const QCommandLineOption timeoutOption("timeout", "Seconds allowed for each phase of a request (default 30).", "seconds");
+  const QCommandLineOption timeoutOption("timeout", "Seconds of silence allowed in each phase of a request: connecting, "
+                                                   "then sending and receiving (default 30).", "seconds");
+  const QCommandLineOption connectTimeoutOption("connect-timeout", "Seconds allowed for making the connection (TLS and "
+                                                                   "proxy included); --timeout bounds it too.", "seconds");
+  const QCommandLineOption maxTimeOption(QStringList{"m", "max-time"}, "Seconds allowed for each whole try of a transfer.", "seconds");
   const QCommandLineOption proxyOption("proxy", "Send requests through this proxy.", "host:port");
   const QCommandLineOption proxyUserOption("proxy-user", "Basic credentials for the proxy.", "user:pass");
   const QCommandLineOption userOption("user", "Basic credentials for the server.", "user:pass");
@@ -125,7 +138,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption dataOption("data", "Request body, sent in the site's GB18030 encoding.", "text");
   parser.addOptions({helpOption, versionOption, formatOption, jsonOption, crlfOption, frontMatterOption, quietOption, verboseOption,
                      selectorOption, inputOption, outputOption, nameOption, skipOption, overwriteOption,
-                     parallelOption, perHostOption, delayOption, retryOption, timeoutOption, proxyOption,
+                     parallelOption, perHostOption, delayOption, retryOption, timeoutOption, connectTimeoutOption,
+                     maxTimeOption, proxyOption,
                      proxyUserOption, userOption, userAgentOption, cookieOption, cookieJarOption,
                      compressedOption, headerOption, noRedirectOption, methodOption, dataOption});
   parser.addPositionalArgument("URL", "Addresses of article pages, or \"-\" to read them from standard input.", "[URL...]");
@@ -213,6 +227,15 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   if (parser.isSet(timeoutOption) &&
       !ReadWholeNumber(parser.value(timeoutOption), 1, kLargestTimeoutSeconds, request.timeoutSeconds)) {
     return usageError(QString("--timeout needs a whole number of seconds from 1 to %1.").arg(kLargestTimeoutSeconds));
+  }
+
+  const std::pair<const QCommandLineOption*, double*> timeLimits[] = {
+      {&connectTimeoutOption, &options.connectTimeoutSeconds}, {&maxTimeOption, &options.maxTimeSeconds}};
+  for (const auto& [option, seconds] : timeLimits) {
+    if (parser.isSet(*option) && !ReadSeconds(parser.value(*option), *seconds)) {
+      return usageError(QString("--%1 needs a number of seconds above 0, at most %2.")
+                            .arg(option->names().last()).arg(kLargestTimeoutSeconds));
+    }
   }
 
   request.proxy = FromCommandLine(parser.value(proxyOption));

@@ -59,6 +59,8 @@ struct FetchOptions {
   int perHost = 0;          // cap on transfers at once to one host (scheme, name and port); 0: none
   double delaySeconds = 0;  // pause between the starts of two requests to one host
   int retries = 0;          // further attempts after a failure worth retrying
+  double connectTimeoutSeconds = 0;  // a connection not made by then ends the attempt; 0: --timeout alone
+  double maxTimeSeconds = 0;         // an attempt still running then is ended; 0: no such limit
   std::vector<AddressSource> sources;
 };
 

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/code_page.h"
 #include "cli/address_input.h"
 #include "cli/article_store.h"
 #include "cli/batch_runner.h"
@@ -22,6 +24,7 @@
 #include "cli/record_format.h"
 #include "cli/terminal_text.h"
 #include "cli/url_parts.h"
+#include "net/http_request.h"
 
 namespace {
 
@@ -80,6 +83,22 @@ bool ReadSources(const FetchOptions& options, std::vector<AddressLine>& lines) {
     }
   }
   return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The routine's codes for a request that got nowhere: nothing sent, or no response.
+constexpr int kNotSentCode = 711;
+constexpr int kNoResponseCode = 712;
+
+// Which of the command's own time limits ended a transfer.
+enum class TimeLimit { kNone, kConnect, kMaxTime };
+
+// "1", "0.5", "2.25": seconds as the user wrote them.
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
 }
 
 class FetchRun {
@@ -146,20 +165,35 @@ class FetchRun {
     wanted.selector = options_.selector;
     wanted.markdown = options_.format == OutputFormat::kMarkdown;
     wanted.cookieJar = !options_.cookieJarFile.isEmpty();
-    if (options_.verbose) {
-      wanted.headerTrace = [this, attempt](bool incoming, std::string_view line) {
+    // The transport bounds each phase by --timeout; --connect-timeout and --max-time are
+    // watched here, from the progress calls that come every ~50 ms whatever arrives. The first
+    // request line going out marks the connection as made (TLS and proxy included).
+    const Clock::time_point start = Clock::now();
+    bool requestSent = false;
+    TimeLimit limitHit = TimeLimit::kNone;
+    if (options_.verbose || options_.connectTimeoutSeconds > 0 || options_.maxTimeSeconds > 0) {
+      wanted.headerTrace = [this, attempt, &requestSent](bool incoming, std::string_view line) {
+        if (!incoming) requestSent = true;
+        if (!options_.verbose) return;
         std::lock_guard lock(traceMutex_);
         std::string text = std::string(incoming ? "< " : "> ") + VisibleOnTerminal(line, false) + "\n";
         if (attempt > 0) text = "(try " + std::to_string(attempt + 1) + ") " + text;
         WriteOut(stderr, text);
       };
     }
-    wanted.progress = [&job](long long received, long long expected) {
+    wanted.progress = [this, &job, start, &requestSent, &limitHit](long long received, long long expected) {
       job.received.store(received);
       job.expected.store(expected);
-      return true;
+      const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      if (options_.maxTimeSeconds > 0 && elapsed > options_.maxTimeSeconds) {
+        limitHit = TimeLimit::kMaxTime;
+      } else if (options_.connectTimeoutSeconds > 0 && !requestSent && elapsed > options_.connectTimeoutSeconds) {
+        limitHit = TimeLimit::kConnect;
+      }
+      return limitHit == TimeLimit::kNone;
     };
     PageFetch page = FetchPage(job.line.address, options_.request, wanted);
+    if (limitHit != TimeLimit::kNone) SayTimedOut(page, limitHit, requestSent);
     totalBytes_ += page.bytes;
     job.received.store(0);
     if (mayRetry && IsWorthRetrying(page)) {
@@ -187,6 +221,26 @@ class FetchRun {
     job.cookieJar = std::move(page.cookieJar);
     Finish(job, page, outcome, std::move(article));
     return {};
+  }
+
+  // A transfer this command stopped at one of its limits is a timeout, not a cancel: said so,
+  // and judged and retried as the transport's own timeouts are.
+  void SayTimedOut(PageFetch& page, TimeLimit limit, bool requestSent) const {
+    if (limit == TimeLimit::kConnect) {
+      page.cause = "Connection timed out: not connected within " + SecondsText(options_.connectTimeoutSeconds) +
+                   " s (--connect-timeout)";
+    } else {
+      page.cause = "Operation timed out: --max-time of " + SecondsText(options_.maxTimeSeconds) + " s passed with " +
+                   std::to_string(page.bytes) + " bytes received";
+    }
+    if (page.responded) {
+      if (!page.complete) page.cutReason = "timed out";
+      return;
+    }
+    // What the transport gives when its own limits end a transfer before the response.
+    page.failureCode = requestSent ? kNoResponseCode : kNotSentCode;
+    page.failureMessage = TextToUtf8(WebRequestFailureMessage(page.failureCode));
+    page.status = page.failureMessage;
   }
 
   void Finish(Job& job, const PageFetch& page, const RecordOutcome& outcome, std::string article = {}) {

@@ -2,8 +2,12 @@
 // fetch_test_server.py.
 
 #include <gmock/gmock.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -327,6 +331,57 @@ TEST_F(FetchCommand, RetriesWaitForRetryAfter) {
   EXPECT_THAT(once.err.toStdString(), HasSubstr("503"));
 }
 
+// A port that takes connections (the kernel completes them) and never says a word: a TLS
+// handshake with it hangs, so the connection is never made.
+class SilentPort {
+ public:
+  SilentPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(socket_, 16) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentPort() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
+
+TEST_F(FetchCommand, ConnectTimeoutAndMaxTimeEndATryAsTimeouts) {
+  SilentPort silent;
+  ASSERT_GT(silent.port(), 0);
+  const QString hanging = QString("https://127.0.0.1:%1/").arg(silent.port());
+  struct Case { QStringList arguments; int exitCode; const char* message; };
+  const Case cases[] = {
+      {{"--connect-timeout", "0.5", hanging}, 6, "not connected within 0.5 s (--connect-timeout)"},
+      {{"--max-time", "1", Url("delay/late?ms=3000")}, 6, "did not respond: Operation timed out: --max-time of 1 s passed"},
+      {{"-m", "1", Url("big?mb=8")}, 5, "incomplete: timed out after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QElapsedTimer timer;
+    timer.start();
+    const CommandRun run = Fetch(c.arguments);
+    EXPECT_LT(timer.elapsed(), 2500);  // the late page answers after 3 s, the big one takes 2.6 s
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(c.message));
+  }
+  // A connection made in time is not ended while the answer takes longer.
+  EXPECT_EQ(Fetch({"--connect-timeout", "1", Url("delay/late?ms=2000")}).exitCode, 0);
+}
+
 TEST_F(FetchCommand, SavedFolderIsSkippedOnReRunAndReplacedWithOverwrite) {
   QTemporaryDir output;
   const QString directory = output.filePath("new/articles");
@@ -475,6 +530,8 @@ TEST_F(FetchCommand, UsageErrorsAreOneLineHelpAndVersion) {
       {"-P", "0", Url("gbk.html")},
       {"--retry", "many", Url("gbk.html")},
       {"--delay", "-1", Url("gbk.html")},
+      {"--connect-timeout", "0", Url("gbk.html")},
+      {"--max-time", "soon", Url("gbk.html")},
       {"--overwrite", "--skip-existing", Url("gbk.html")},
       {"-b", "/nonexistent/cookies", Url("gbk.html")},
       {"--json"},
