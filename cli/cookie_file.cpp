@@ -77,7 +77,13 @@ bool ReadCookieFile(const std::string& path, std::vector<CookieFileEntry>& entri
   }
   std::string content;
   bool tooLarge = false;
-  if (!ReadAtMost(file.get(), kLargestCookieFileBytes, content, tooLarge, reason)) {
+  struct stat status {};
+  // Measured first so that a large file is refused without reading it; the read is bounded
+  // too, should it grow meanwhile.
+  if (fstat(file.get(), &status) == 0 && static_cast<unsigned long long>(status.st_size) > kLargestCookieFileBytes) {
+    tooLarge = true;
+  }
+  if (tooLarge || !ReadAtMost(file.get(), kLargestCookieFileBytes, content, tooLarge, reason)) {
     error = tooLarge ? path + " is too large for a cookie file" : "cannot read " + path + ": " + reason;
     return false;
   }
