@@ -62,13 +62,13 @@ _quireon_fetch() {
       _quireon_fetch_paths -d "$current"
       return ;;
     --name|--selector|-P|--parallel|--per-host|--delay|--retry|--timeout|--connect-timeout|\
-    --max-time|--proxy|--proxy-user|--user|-A|--user-agent|-H|--header|--data)
+    -m|--max-time|--proxy|--proxy-user|--user|-A|--user-agent|-H|--header|--data)
       return ;;
   esac
   if [[ $current == -* ]]; then
     COMPREPLY=($(compgen -W "-h --help -V --version --format --json --crlf --front-matter -q
       --quiet -s --silent -v --verbose --selector -i --input -o --name --skip-existing --overwrite
-      -P --parallel --per-host --delay --retry --timeout --connect-timeout --max-time --proxy
+      -P --parallel --per-host --delay --retry --timeout --connect-timeout -m --max-time --proxy
       --proxy-user --user -A --user-agent -b --cookie -c --cookie-jar --compressed -H --header
       --no-redirect -X --method --data" -- "$current"))
   fi
