@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
 #include <functional>
@@ -192,6 +193,29 @@ TEST(ArticleStore, SavedFilesNeverGoThroughPlantedNames) {
   EXPECT_EQ(store->Save("http://a.test/1", "title", ".txt", "again\n").path, folder + "/title (3).txt");
   EXPECT_EQ(ReadFile(outside), "outside\n");
   unlink(outside.c_str());
+}
+
+// The command's side: a manifest it cannot use ends the run before any request, and quickly
+// (a FIFO or /dev/zero would otherwise hang it or exhaust memory).
+TEST(ArticleStore, UnusableManifestStopsTheCommandBeforeAnyRequest) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const std::string folder = root.path().toStdString();
+  for (const char* kind : {"fifo", "zero"}) {
+    SCOPED_TRACE(kind);
+    const std::string sub = folder + "/" + kind;
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    const std::string manifest = sub + "/" + kManifestName;
+    ASSERT_EQ(std::string(kind) == "fifo" ? mkfifo(manifest.c_str(), 0600) : symlink("/dev/zero", manifest.c_str()), 0);
+    QProcess process;
+    // Port 9 on loopback: a request, had one been made, would fail with another message.
+    process.start(QUIREON_FETCH_BINARY, {"-q", "-o", QString::fromStdString(sub), "http://127.0.0.1:9/a/1.html"});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 7);
+    const std::string errors = process.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("cannot use the manifest " + manifest + ": "), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("127.0.0.1:9"), std::string::npos) << errors;
+  }
 }
 
 }  // namespace
