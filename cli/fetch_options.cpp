@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 
 #include "base/code_page.h"
 #include "cli/fetch_outcome.h"
@@ -17,6 +18,8 @@ constexpr int kLargestTimeoutSeconds = 2147483;
 constexpr int kLargestParallel = 64;
 constexpr int kLargestRetries = 20;
 constexpr double kLargestDelaySeconds = 3600;
+// The longest ending of -o's last name read as a file extension ("jsonl", "markdown").
+constexpr qsizetype kLongestExtension = 8;
 
 constexpr const char* kDescription =
     "Downloads article pages and prints each page's title and article text, as the window shows them.\n"
@@ -80,6 +83,32 @@ bool ReadSeconds(const QString& text, double& seconds) {
   return true;
 }
 
+// Why -o's value is no folder to save into, or empty. Users of other download tools write
+// "-o name.txt" for an output file: a name with a file extension that is no existing folder,
+// or an existing file, is refused rather than made into (or tried as) a folder.
+QString FolderNameProblem(const QString& name) {
+  const QString hint = "to keep the output in one file, redirect it (> " + name + ")";
+  const QFileInfo info(name);
+  if (info.exists()) {
+    if (info.isDir()) return {};
+    return "-o takes a folder to save the articles in, and " + name + " is a file: " + hint + ".";
+  }
+  if (name.endsWith(u'/')) return {};
+  const QString last = info.fileName();
+  const qsizetype dot = last.lastIndexOf(u'.');
+  if (dot <= 0) return {};
+  const QString extension = last.mid(dot + 1);
+  if (extension.isEmpty() || extension.size() > kLongestExtension) return {};
+  bool hasLetter = false;
+  for (const QChar c : extension) {
+    if (c.unicode() >= 128 || !c.isLetterOrNumber()) return {};
+    hasLetter = hasLetter || c.isLetter();
+  }
+  if (!hasLetter) return {};  // "v1.2" names a version, not a file type
+  return "-o takes a folder to save the articles in, not a file name like " + name + ": " + hint +
+         "; for a folder of that name, write " + name + "/.";
+}
+
 QString ExitStatusTable() {
   QString table;
   for (const ExitCodeRow& row : ExitCodeTable()) {
@@ -105,12 +134,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption formatOption("format", "Output format: text (default), json or markdown.", "format");
   const QCommandLineOption jsonOption("json", "The same as --format json.");
   const QCommandLineOption crlfOption("crlf", "End plain-text and file lines with CR LF instead of LF.");
-  const QCommandLineOption quietOption(QStringList{"q", "quiet"}, "No progress line and no notes; errors are still reported.");
+  const QCommandLineOption quietOption(QStringList{"q", "quiet", "s", "silent"},
+                                       "No progress line and no notes; errors are still reported.");
   const QCommandLineOption frontMatterOption("front-matter", "Start Markdown with YAML front matter: title, address and the page's metadata.");
   const QCommandLineOption verboseOption(QStringList{"v", "verbose"}, "Print request and response header lines to standard error.");
   const QCommandLineOption selectorOption("selector", "Read the first element matching this CSS selector (default #artContent).", "css");
   const QCommandLineOption inputOption(QStringList{"i", "input"}, "Read addresses from this file, one a line (repeatable).", "file");
-  const QCommandLineOption outputOption("o", "Also save each article in <dir> (created when missing).", "dir");
+  const QCommandLineOption outputOption("o", "Save each article in the folder <dir> (created when missing); standard output "
+                                             "then has one line per address, its file or its failure (JSON: the records).", "dir");
   const QCommandLineOption nameOption("name", "File name template for -o (default {title}).", "template");
   const QCommandLineOption skipOption("skip-existing", "Skip addresses the manifest of -o lists (the default).");
   const QCommandLineOption overwriteOption("overwrite", "Fetch addresses the manifest lists again and replace their files.");
@@ -199,6 +230,10 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
 
   options.outputDirectory = parser.value(outputOption);
   if (parser.isSet(outputOption) && options.outputDirectory.isEmpty()) return usageError("-o needs a directory.");
+  if (parser.isSet(outputOption)) {
+    const QString problem = FolderNameProblem(options.outputDirectory);
+    if (!problem.isEmpty()) return usageError(problem);
+  }
   if (parser.isSet(nameOption)) {
     options.nameTemplate = parser.value(nameOption);
     if (options.nameTemplate.trimmed().isEmpty()) return usageError("--name needs a template.");

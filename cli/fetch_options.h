@@ -76,7 +76,9 @@ struct ParsedCommandLine {
 // Usage errors: no address source, an unknown option, a bad number, a method name outside the
 // routine's table, a USER:PASS value without a colon, a header without a colon or a header,
 // cookie or user agent holding CR or LF, an unknown --format, a -b cookie file that cannot be
-// read. An -i file that cannot be opened is the run's to report, before any request.
+// read, an -o value that names a file (an existing one, or a name with a file extension that is
+// no existing folder; a trailing "/" makes it a folder). An -i file that cannot be opened is the
+// run's to report, before any request.
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);
 
 // The index the routine uses for an HTTP method name (any case), or -1 for a name it does not know.

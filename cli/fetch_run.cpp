@@ -248,6 +248,12 @@ class FetchRun {
     job.message = outcome.report.message;
     if (options_.format == OutputFormat::kJson) {
       job.output = FormatJsonRecord(page, outcome);
+    } else if (store_ != nullptr) {
+      // The articles are in the folder: standard output only says where each one went.
+      const std::string line = outcome.file.empty()
+                                   ? "failed " + page.url + " (" + FailureKindName(outcome.report.failure) + ")"
+                                   : "saved " + outcome.file;
+      job.output = VisibleOnTerminal(line, /*keepLineBreaks=*/false) + (options_.crlf ? "\r\n" : "\n");
     } else if (outcome.report.failure == FetchFailure::kNone || outcome.report.failure == FetchFailure::kNotSaved) {
       if (!article.empty()) job.output = FormatPlainRecord(std::move(article), options_.crlf);
     }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -425,20 +426,56 @@ TEST_F(FetchCommand, SavedFolderIsSkippedOnReRunAndReplacedWithOverwrite) {
   EXPECT_TRUE(QFile::exists(named + "/2-127.0.0.1-utf8.md"));
 }
 
-TEST_F(FetchCommand, UnusableFolderIsOneErrorBeforeAnyRequest) {
+TEST_F(FetchCommand, AFileOrUnusableFolderIsOneErrorBeforeAnyRequest) {
   QTemporaryDir output;
   QFile file(output.filePath("a-file"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  for (const QString& directory : {file.fileName(), file.fileName() + "/below"}) {
-    SCOPED_TRACE(directory.toStdString());
-    const CommandRun run = Fetch({"--json", "-o", directory, Url("count/unwritable"), Url("count/unwritable")});
-    EXPECT_EQ(run.exitCode, 7);
+  // A name that reads as a file is refused with a hint, as a usage error, and never made a folder.
+  struct Case { QString directory; int exitCode; const char* message; };
+  const Case cases[] = {
+      {file.fileName(), 2, "is a file: to keep the output in one file, redirect it"},
+      {output.filePath("name.txt"), 2, "not a file name like"},
+      {output.filePath("new/results.jsonl"), 2, "write " + output.filePath("new/results.jsonl").toUtf8() + "/."},
+      {file.fileName() + "/below", 7, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory.toStdString());
+    const CommandRun run = Fetch({"--json", "-o", c.directory, Url("count/unwritable"), Url("count/unwritable")});
+    EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.count('\n'), 1);
-    EXPECT_THAT(run.err.toStdString(), HasSubstr(file.fileName().toStdString()));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(c.message));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(c.directory.section('/', 0, -2).toStdString()));
   }
+  EXPECT_FALSE(QFileInfo::exists(output.filePath("name.txt")));
+  EXPECT_FALSE(QFileInfo::exists(output.filePath("new")));
   EXPECT_EQ(MostInFlight("unwritable"), 0);
+}
+
+TEST_F(FetchCommand, WithAFolderStandardOutputSaysWhereEachAddressWent) {
+  QTemporaryDir output;
+  const QString folder = output.filePath("pages.d/");  // a trailing slash: a folder, whatever its name
+  const QString plainUrl = Url("plain.html");
+  const CommandRun run = Fetch({"-o", folder, Url("gbk.html"), plainUrl, kRefusedUrl, "ftp://x/"});
+  EXPECT_EQ(run.exitCode, 6);
+  EXPECT_EQ(run.out, "saved " + folder.toUtf8() + "中文标题.txt\nfailed " + plainUrl.toUtf8() +
+                         " (no_article)\nfailed " + kRefusedUrl + " (network)\nfailed ftp://x/ (bad_address)\n");
+  EXPECT_EQ(run.err.count('\n'), 3);  // the reasons, as without -o
+  EXPECT_EQ(Contents(folder + "中文标题.txt"), "中文标题\n第一行\n第二行\n");
+
+  // Skipped addresses print nothing; -s is -q, so no note counts them either.
+  for (const char* quiet : {"-s", "--silent"}) {
+    const CommandRun again = Fetch({quiet, "-o", output.filePath("pages.d"), Url("gbk.html")});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "");
+  }
+  // An existing folder is used whatever its name; Markdown files and CR LF lines.
+  ASSERT_TRUE(QDir().mkpath(output.filePath("notes.md")));
+  const CommandRun markdown = Fetch({"--format", "markdown", "--crlf", "-o", output.filePath("notes.md"), Url("utf8.html")});
+  EXPECT_EQ(markdown.exitCode, 0);
+  EXPECT_EQ(markdown.out, "saved " + output.filePath("notes.md").toUtf8() + "/UTF-8 页面 😀.md\r\n");
 }
 
 TEST_F(FetchCommand, AnInterruptedRunLeavesNoPartialFile) {
