@@ -17,6 +17,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <algorithm>
 #include <initializer_list>
@@ -54,6 +55,10 @@ constexpr int kControlsBottom = 640;
 // title bar), used until the real frame is known, and for good where there is none.
 constexpr int kClassicClientWidth = kWindowOuterWidth - 16;
 constexpr int kClassicClientHeight = kWindowOuterHeight - 39;
+const QMargins kClassicFrame(8, 31, 8, 8);
+// However small the screen, the window keeps room for the scroll bars and a little beside them.
+constexpr int kSmallestClientWidth = 160;
+constexpr int kSmallestClientHeight = 120;
 
 // The progress bar's resolution.
 constexpr int kProgressSteps = 1000;
@@ -140,10 +145,16 @@ QSize ClientSizeForFrame(const QMargins& frame) {
                std::max(kControlsBottom, kWindowOuterHeight - frame.top() - frame.bottom()));
 }
 
-QPoint CentredTopLeft(const QRect& screen) {
-  // Integer division truncates toward zero, as the centring rule asks, also on small screens.
-  return screen.topLeft() + QPoint((screen.width() - kWindowOuterWidth) / 2,
-                                   (screen.height() - kWindowOuterHeight) / 2);
+QSize WindowClientSize(const QSize& controls, const QMargins& frame, const QRect& available) {
+  const QSize room = available.size().shrunkBy(frame);
+  return controls.boundedTo(room).expandedTo(QSize(kSmallestClientWidth, kSmallestClientHeight));
+}
+
+QPoint PlacedTopLeft(const QSize& outer, const QRect& available) {
+  // Integer division truncates toward zero, as the centring rule asks; a window wider or
+  // taller than the area starts at its edge instead of beyond it.
+  return available.topLeft() + QPoint(std::max(0, (available.width() - outer.width()) / 2),
+                                      std::max(0, (available.height() - outer.height()) / 2));
 }
 
 MainWindow::MainWindow(HtmlDocument& document, QWidget* parent)
@@ -159,30 +170,41 @@ MainWindow::MainWindow(HtmlDocument& document, QWidget* parent)
     icon.addFile(QStringLiteral(":/quireon/icon-%1.png").arg(size), QSize(size, size));
   }
   setWindowIcon(icon);
-  setFixedSize(kClassicClientWidth, kClassicClientHeight);
+  // The controls sit on a client area of their own inside a scroll area without a frame: where
+  // the window fits the screen nothing shows of it, where it does not, the window is cut to
+  // the screen and the rest of the fixed arrangement scrolls into view.
+  scrollArea_ = new QScrollArea(this);
+  scrollArea_->setObjectName(QStringLiteral("滚动区"));
+  scrollArea_->setFrameShape(QFrame::NoFrame);
+  scrollArea_->setWidgetResizable(false);
+  client_ = new QWidget;
+  client_->setObjectName(QStringLiteral("客户区"));
+  client_->setFixedSize(kClassicClientWidth, kClassicClientHeight);
+  scrollArea_->setWidget(client_);
+  SetClientSize(client_->size());
 
-  编辑框1 = MakeLineBox(QStringLiteral("编辑框1"), QRect(8, 12, 384, 32), this);
+  编辑框1 = MakeLineBox(QStringLiteral("编辑框1"), QRect(8, 12, 384, 32), client_);
   标签1 = MakeLabel<QLabel>(QStringLiteral("标签1"), QStringLiteral("请输入QUIREON文档链接"),
-                            QRect(8, 56, 384, 32), this);
+                            QRect(8, 56, 384, 32), client_);
   标签1->setFont(CommandFont(标签1->font()));
-  按钮1 = MakeButton(QStringLiteral("按钮1"), QStringLiteral("获取"), QRect(8, 90, 384, 32), this);
+  按钮1 = MakeButton(QStringLiteral("按钮1"), QStringLiteral("获取"), QRect(8, 90, 384, 32), client_);
   // Between the fetch button and the copy buttons: the transfer's progress while it runs, and
   // afterwards what went wrong, if anything. Both hidden until a fetch has something to say.
-  进度条1 = new QProgressBar(this);
+  进度条1 = new QProgressBar(client_);
   进度条1->setObjectName(QStringLiteral("进度条1"));
   进度条1->setGeometry(8, 130, 384, 30);
   进度条1->setRange(0, kProgressSteps);
   进度条1->setTextVisible(true);
   进度条1->hide();
-  标签4 = MakeLabel<QLabel>(QStringLiteral("标签4"), QString(), QRect(8, 130, 384, 30), this);
+  标签4 = MakeLabel<QLabel>(QStringLiteral("标签4"), QString(), QRect(8, 130, 384, 30), client_);
   标签4->setTextInteractionFlags(Qt::TextSelectableByMouse);
   标签4->hide();
   按钮3 = MakeButton(QStringLiteral("按钮3"), QStringLiteral("复制标题"), QRect(8, 168, 384, 32),
-                     this);
+                     client_);
   按钮2 = MakeButton(QStringLiteral("按钮2"), QStringLiteral("复制内容"), QRect(8, 216, 384, 32),
-                     this);
+                     client_);
 
-  图片框1 = new QLabel(this);
+  图片框1 = new QLabel(client_);
   图片框1->setObjectName(QStringLiteral("图片框1"));
   图片框1->setGeometry(16, 280, 368, 304);
   图片框1->setFrameShape(QFrame::NoFrame);
@@ -190,13 +212,13 @@ MainWindow::MainWindow(HtmlDocument& document, QWidget* parent)
   图片框1->setPixmap(QPixmap(QStringLiteral(":/quireon/banner.jpg")));
 
   标签2 = MakeLabel<LinkLabel>(QStringLiteral("标签2"), QStringLiteral("Vesk主页"),
-                               QRect(143, 592, 120, 40), this);
+                               QRect(143, 592, 120, 40), client_);
   标签2->setFont(CommandFont(标签2->font()));
   标签3 = MakeLabel<QLabel>(QStringLiteral("标签3"), QStringLiteral("文档标题"),
-                            QRect(656, 8, 144, 32), this);
-  编辑框3 = MakeLineBox(QStringLiteral("编辑框3"), QRect(400, 46, 680, 32), this);
+                            QRect(656, 8, 144, 32), client_);
+  编辑框3 = MakeLineBox(QStringLiteral("编辑框3"), QRect(400, 46, 680, 32), client_);
 
-  编辑框2 = new QPlainTextEdit(this);
+  编辑框2 = new QPlainTextEdit(client_);
   编辑框2->setObjectName(QStringLiteral("编辑框2"));
   编辑框2->setGeometry(400, 88, 680, 552);
   编辑框2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -219,7 +241,21 @@ MainWindow::MainWindow(HtmlDocument& document, QWidget* parent)
   connect(按钮2, &QPushButton::clicked, this, &MainWindow::OnCopyContentClicked);
   connect(标签2, &LinkLabel::activated, this, &MainWindow::OnHomeLabelPressed);
 
-  if (const QScreen* display = screen()) move(CentredTopLeft(display->geometry()));
+  FitToScreen(kClassicFrame);
+}
+
+void MainWindow::SetClientSize(const QSize& size) {
+  setFixedSize(size);
+  scrollArea_->setGeometry(rect());
+}
+
+void MainWindow::FitToScreen(const QMargins& frame) {
+  const QScreen* display = screen();
+  if (display == nullptr) return;
+  const QRect available = display->availableGeometry();
+  const QSize client = WindowClientSize(client_->size(), frame, available);
+  if (client != size()) SetClientSize(client);
+  move(PlacedTopLeft(client.grownBy(frame), available));
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -230,6 +266,14 @@ void MainWindow::changeEvent(QEvent* event) {
       HideSelectionWithoutFocus(*box, palette());
     }
   }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The screen may have changed since the window was made (setScreen, or the desktop's choice);
+  // where the frame is not known yet, the classic one stands in until it is.
+  FitToFrame();
+  if (!fittedToFrame_) FitToScreen(kClassicFrame);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -244,9 +288,8 @@ void MainWindow::FitToFrame() {
   const QMargins frame = windowHandle()->frameMargins();
   if (frame.isNull()) return;
   fittedToFrame_ = true;
-  const QSize client = ClientSizeForFrame(frame);
-  if (client != size()) setFixedSize(client);
-  if (const QScreen* display = screen()) move(CentredTopLeft(display->geometry()));
+  client_->setFixedSize(ClientSizeForFrame(frame));
+  FitToScreen(frame);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -15,10 +15,12 @@
 // placeholder. The fetch reads the page in UTF-8 (article/article_fetch.h); the program-wide
 // document holds the page's tree afterwards, while it has the article.
 //
-// The window is built once and never rearranged. Its client area is 1081 x 640 pixels, the area
-// a 1097 x 679 window has inside a classic 8-pixel frame; once the window manager's real frame
-// is known, the client area is set so the whole window is 1097 x 679 again (never smaller than
-// the controls' 1080 x 640).
+// The window is built once and never rearranged. Its controls sit on a client area of 1081 x 640
+// pixels, the area a 1097 x 679 window has inside a classic 8-pixel frame; once the window
+// manager's real frame is known, that area is set so the whole window is 1097 x 679 again (never
+// smaller than the controls' 1080 x 640). The window is centred in the screen's available area
+// (without panels and docks). Where it does not fit (a small screen, or large scaling), it is cut
+// to that area with its top-left corner in view, and the client area scrolls inside it.
 
 #include <QtCore/QMargins>
 #include <QtCore/QPoint>
@@ -35,6 +37,7 @@ class QElapsedTimer;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 inline constexpr int kWindowOuterWidth = 1097;
 inline constexpr int kWindowOuterHeight = 679;
@@ -43,8 +46,15 @@ inline constexpr int kWindowOuterHeight = 679;
 // smaller than the area the controls need.
 QSize ClientSizeForFrame(const QMargins& frame);
 
-// Where the window's outer top-left corner goes to centre it on a screen of that geometry.
-QPoint CentredTopLeft(const QRect& screen);
+// The window's client area inside a frame of those margins on a screen whose available area is
+// `available`: the controls' area, cut to what the available area leaves inside the frame (but
+// never below a small minimum).
+QSize WindowClientSize(const QSize& controls, const QMargins& frame, const QRect& available);
+
+// Where the window's outer top-left corner goes: centred in the available area, each division
+// truncated toward zero, but never left of or above the area, so a window larger than the area
+// shows its top-left corner (the address box).
+QPoint PlacedTopLeft(const QSize& outer, const QRect& available);
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -58,6 +68,7 @@ class MainWindow : public QWidget {
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private slots:
   void OnFetchClicked();
@@ -67,11 +78,16 @@ class MainWindow : public QWidget {
 
  private:
   void FitToFrame();
+  // Sizes the window to the client area available on its screen and places it there.
+  void FitToScreen(const QMargins& frame);
+  void SetClientSize(const QSize& size);
   // The running transfer's progress callback: shows it, lets the window live, and says whether
   // to go on (false after Esc, or once the window was closed or destroyed).
   bool OnTransferProgress(long long received, long long expected, const QElapsedTimer& sinceStart);
 
   HtmlDocument& globalDocument_;
+  QScrollArea* scrollArea_;
+  QWidget* client_;  // holds the controls at their fixed places
   bool fittedToFrame_ = false;
 
   QLineEdit* 编辑框1;
