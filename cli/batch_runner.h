@@ -7,10 +7,11 @@
 //  - a job whose attempt asks for it is tried again up to `retries` times, after an
 //    exponential back-off with jitter (1 s, 2 s, 4 s... up to 60 s, each between half and one
 //    and a half times that), or after the server's Retry-After when it gave one (at most 10 min);
-//  - a job starts only while fewer than a window of finished results (twice `parallel`, at
-//    least 4) wait to be delivered, so memory is bounded by the number in flight.
-// Deliver and tick run on the calling thread; attempt on the worker threads, for different
-// jobs at once.
+//  - a job is read, and starts, only while fewer than a window of jobs (twice `parallel`, at
+//    least 4) wait to be delivered, so the input is read in step with the batch and memory is
+//    bounded by the window, however long the input.
+// Deliver and tick run on the calling thread; next and hostOf on one worker thread at a time,
+// attempt on the worker threads, for different jobs at once.
 
 #include <cstddef>
 #include <functional>
@@ -29,7 +30,10 @@ struct AttemptResult {
 };
 
 struct BatchJobs {
-  size_t count = 0;
+  // Reads job number `job` (0, 1, 2... in input order); false at the end of the input. May
+  // block, as reading a pipe does; the batch goes on with the jobs it has meanwhile.
+  std::function<bool(size_t job)> next;
+  // The host a job read by next goes to.
   std::function<std::string(size_t job)> hostOf;
   // One attempt; `mayRetry` says whether another try would follow a retry answer.
   std::function<AttemptResult(size_t job, int attempt, bool mayRetry)> attempt;

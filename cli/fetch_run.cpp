@@ -1,6 +1,7 @@
 #include "cli/fetch_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSaveFile>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +24,7 @@
 #include "cli/fetch_outcome.h"
 #include "cli/progress_line.h"
 #include "cli/record_format.h"
+#include "cli/regular_file.h"
 #include "cli/terminal_text.h"
 #include "cli/url_parts.h"
 #include "net/http_request.h"
@@ -51,39 +54,74 @@ std::string ErrorLine(const std::string& text) {
   return std::string(kProgramName) + ": " + VisibleOnTerminal(text, /*keepLineBreaks=*/false) + "\n";
 }
 
-// Reads every source; false (with a message written) when one cannot be read.
-bool ReadSources(const FetchOptions& options, std::vector<AddressLine>& lines) {
-  for (const AddressSource& source : options.sources) {
-    std::string error;
-    switch (source.kind) {
-      case AddressSource::Kind::kArgument:
-        lines.push_back(CheckAddressArgument(source.value.toStdString()));
-        break;
-      case AddressSource::Kind::kStandardInput:
-        if (!ReadAddressLines(STDIN_FILENO, lines, error)) {
-          WriteOut(stderr, ErrorLine("cannot read standard input: " + error));
+// The address sources in their order, read one address at a time as the batch asks for them.
+class AddressSources {
+ public:
+  // Opens every -i file now, so that one that cannot be read is one error before any request.
+  // False, with the message written, when one cannot.
+  bool Open(const std::vector<AddressSource>& sources) {
+    for (const AddressSource& source : sources) {
+      Source opened{source.kind, source.value.toStdString(), {}, {}};
+      if (source.kind == AddressSource::Kind::kFile) {
+        opened.file = FileDescriptor(open(opened.value.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat status {};
+        std::string reason;
+        if (!opened.file.valid() || fstat(opened.file.get(), &status) != 0) {
+          reason = std::strerror(errno);
+        } else if (S_ISDIR(status.st_mode)) {
+          reason = NotRegularReason(status.st_mode);  // reading it would fail, but only later
+        }
+        if (!reason.empty()) {
+          WriteOut(stderr, ErrorLine("cannot read " + opened.value + ": " + reason));
           return false;
         }
-        break;
-      case AddressSource::Kind::kFile: {
-        const std::string name = source.value.toStdString();
-        const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) {
-          WriteOut(stderr, ErrorLine("cannot read " + name + ": " + std::strerror(errno)));
-          return false;
-        }
-        const bool read = ReadAddressLines(descriptor, lines, error);
-        close(descriptor);
-        if (!read) {
-          WriteOut(stderr, ErrorLine("cannot read " + name + ": " + error));
-          return false;
-        }
-        break;
       }
+      sources_.push_back(std::move(opened));
     }
+    return true;
   }
-  return true;
-}
+
+  // The next address; false at the end of the last source, or when one could not be read
+  // (failed() then true, the message written).
+  bool Next(AddressLine& line) {
+    while (current_ < sources_.size()) {
+      Source& source = sources_[current_];
+      if (source.kind == AddressSource::Kind::kArgument) {
+        line = CheckAddressArgument(source.value);
+        ++current_;
+        return true;
+      }
+      if (!source.reader) {
+        source.reader = std::make_unique<AddressLineReader>(
+            source.kind == AddressSource::Kind::kStandardInput ? STDIN_FILENO : source.file.get());
+      }
+      if (source.reader->Next(line)) return true;
+      if (!source.reader->error().empty()) {
+        const std::string name = source.kind == AddressSource::Kind::kStandardInput ? "standard input" : source.value;
+        WriteOut(stderr, ErrorLine("cannot read " + name + ": " + source.reader->error()));
+        failed_ = true;
+        return false;
+      }
+      source.reader.reset();
+      source.file.Reset();
+      ++current_;
+    }
+    return false;
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  struct Source {
+    AddressSource::Kind kind;
+    std::string value;  // the address, or the file name
+    FileDescriptor file;
+    std::unique_ptr<AddressLineReader> reader;
+  };
+  std::vector<Source> sources_;
+  size_t current_ = 0;
+  bool failed_ = false;
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -106,8 +144,7 @@ class FetchRun {
   explicit FetchRun(const FetchOptions& options) : options_(options) {}
 
   int Run() {
-    std::vector<AddressLine> lines;
-    if (!ReadSources(options_, lines)) return static_cast<int>(FetchFailure::kUsage);
+    if (!sources_.Open(options_.sources)) return static_cast<int>(FetchFailure::kUsage);
     if (!options_.outputDirectory.isEmpty()) {
       std::string error;
       store_ = ArticleStore::Open(options_.outputDirectory.toStdString(), options_.saveMode, error);
@@ -120,15 +157,9 @@ class FetchRun {
     stdoutIsTerminal_ = isatty(STDOUT_FILENO) == 1;
     progress_ = std::make_unique<ProgressLine>(!options_.quiet && isatty(STDERR_FILENO) == 1);
 
-    jobs_ = std::vector<Job>(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-      jobs_[i].line = std::move(lines[i]);
-      if (store_ != nullptr && jobs_[i].line.error.empty()) jobs_[i].skippedAs = store_->AlreadySaved(jobs_[i].line.address);
-    }
-
     BatchJobs batch;
-    batch.count = jobs_.size();
-    batch.hostOf = [this](size_t i) { return HostKey(jobs_[i].line.address); };
+    batch.next = [this](size_t i) { return ReadJob(i); };
+    batch.hostOf = [this](size_t i) { return HostKey(JobAt(i).line.address); };
     batch.attempt = [this](size_t i, int attempt, bool mayRetry) { return Attempt(i, attempt, mayRetry); };
     batch.deliver = [this](size_t i) { Deliver(i); };
     batch.tick = [this] { Tick(); };
@@ -139,6 +170,7 @@ class FetchRun {
     limits.retries = options_.retries;
     RunBatch(batch, limits);
     progress_->Clear();
+    if (sources_.failed()) exitCode_ = std::max(exitCode_, FetchFailure::kUsage);
 
     if (skipped_ > 0 && !options_.quiet) {
       WriteOut(stderr, ErrorLine("skipped " + std::to_string(skipped_) + " already saved in " +
@@ -149,8 +181,29 @@ class FetchRun {
   }
 
  private:
+  // Reads job i (the batch asks for 0, 1, 2... in turn, from one thread at a time).
+  bool ReadJob(size_t i) {
+    auto job = std::make_unique<Job>();
+    if (!sources_.Next(job->line)) {
+      std::lock_guard lock(jobsMutex_);
+      inputEnded_ = true;
+      return false;
+    }
+    if (store_ != nullptr && job->line.error.empty()) job->skippedAs = store_->AlreadySaved(job->line.address);
+    std::lock_guard lock(jobsMutex_);
+    jobs_.push_back(std::move(job));
+    read_ = i + 1;
+    return true;
+  }
+
+  // A job read and not yet delivered; it stays where it is until then.
+  Job& JobAt(size_t i) {
+    std::lock_guard lock(jobsMutex_);
+    return *jobs_[i - done_];
+  }
+
   AttemptResult Attempt(size_t i, int attempt, bool mayRetry) {
-    Job& job = jobs_[i];
+    Job& job = JobAt(i);
     if (!job.line.error.empty()) {
       job.failure = FetchFailure::kBadAddress;
       job.message = job.line.error;
@@ -260,7 +313,7 @@ class FetchRun {
   }
 
   void Deliver(size_t i) {
-    Job& job = jobs_[i];
+    Job& job = JobAt(i);
     progress_->Clear();
     if (!job.skippedAs.empty()) {
       ++skipped_;
@@ -279,21 +332,21 @@ class FetchRun {
       exitCode_ = std::max(exitCode_, job.failure);
       if (!job.cookieJar.empty()) MergeCookieLines(cookieJar_, job.cookieJar);
     }
+    std::lock_guard lock(jobsMutex_);
+    jobs_.pop_front();
     ++done_;
-    // Swapped out, not assigned: assigning an empty string keeps the buffer.
-    std::string().swap(job.output);
-    std::string().swap(job.message);
-    std::vector<std::string>().swap(job.cookieJar);
   }
 
   void Tick() {
+    std::lock_guard lock(jobsMutex_);
     long long bytes = totalBytes_.load();
     long long expected = -1;
-    for (size_t i = done_; i < jobs_.size() && i < done_ + 2 * static_cast<size_t>(options_.parallel) + 4; ++i) {
-      bytes += jobs_[i].received.load();
-      if (jobs_.size() == 1) expected = jobs_[i].expected.load();
+    const bool single = inputEnded_ && read_ == 1;
+    for (const std::unique_ptr<Job>& job : jobs_) {
+      bytes += job->received.load();
+      if (single) expected = job->expected.load();
     }
-    progress_->Show(done_, failed_, jobs_.size(), bytes, expected);
+    progress_->Show(done_, failed_, read_, inputEnded_, bytes, expected);
   }
 
   bool WriteCookieJar() {
@@ -311,7 +364,13 @@ class FetchRun {
   const FetchOptions& options_;
   std::unique_ptr<ArticleStore> store_;
   std::unique_ptr<ProgressLine> progress_;
-  std::vector<Job> jobs_;
+  AddressSources sources_;
+  // The jobs read and not yet delivered, from job done_ on; the deque only grows at its end and
+  // shrinks at its start, so a job stays put while the workers use it.
+  std::mutex jobsMutex_;
+  std::deque<std::unique_ptr<Job>> jobs_;
+  size_t read_ = 0;          // jobs read so far
+  bool inputEnded_ = false;  // every address has been read
   bool stdoutIsTerminal_ = false;
   std::mutex traceMutex_;
   std::atomic<long long> totalBytes_{0};

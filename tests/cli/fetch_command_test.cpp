@@ -290,6 +290,46 @@ TEST_F(FetchCommand, AddressesFromArgumentsStandardInputAndFilesWithCommentsAndB
   EXPECT_EQ(missing.out, "");
 }
 
+// The peak resident memory of a running process, in KiB (0 when unknown).
+long PeakMemoryKib(qint64 processId) {
+  QFile status(QString("/proc/%1/status").arg(processId));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  }
+  return 0;
+}
+
+// `yes URL | quireon-fetch -`: the list never ends, so it must be read as the batch goes.
+TEST_F(FetchCommand, AnEndlessListIsFetchedAsItIsRead) {
+  QProcess generator;
+  QProcess fetch;
+  generator.setStandardOutputProcess(&fetch);
+  generator.start("/usr/bin/yes", {Url("count/endless")});
+  fetch.start(QUIREON_FETCH_BINARY, {"--json", "-P", "4", "-"});
+  ASSERT_TRUE(generator.waitForStarted(10000));
+  ASSERT_TRUE(fetch.waitForStarted(10000));
+  QByteArray out;
+  QElapsedTimer timer;
+  timer.start();
+  while (out.count('\n') < 300 && timer.elapsed() < 60000 && fetch.state() == QProcess::Running) {
+    fetch.waitForReadyRead(1000);
+    out += fetch.readAllStandardOutput();
+  }
+  const long peakKib = PeakMemoryKib(fetch.processId());
+  fetch.kill();
+  generator.kill();
+  fetch.waitForFinished(10000);
+  generator.waitForFinished(10000);
+
+  ASSERT_GE(out.count('\n'), 300);
+  const QList<QJsonObject> records = JsonRecords(out.left(out.lastIndexOf('\n') + 1));
+  for (const QJsonObject& record : records) EXPECT_TRUE(record["ok"].toBool());
+  // Everything read is held: a whole list in memory costs hundreds of MiB within seconds.
+  EXPECT_GT(peakKib, 0);
+  EXPECT_LT(peakKib, 120 * 1024);
+}
+
 TEST_F(FetchCommand, ParallelTransfersPrintInInputOrder) {
   const QStringList addresses = {Url("delay/a?ms=800"), Url("delay/b?ms=0"), Url("delay/c?ms=400"), Url("delay/d?ms=0"),
                                  Url("delay/e?ms=0")};
