@@ -128,7 +128,7 @@ def run_shell(shell, completions):
                     want = zsh_want[0]
                 terminal.send("quireon-fetch ")
                 for part in keys.split("\t")[:-1]:
-                    terminal.send(part + "\t", pause=0.4)
+                    terminal.send(part + "\t", pause=0.2)
                 terminal.send(keys.split("\t")[-1] + "\n")
                 came = terminal.wait_for(MARK, 10)
                 got = None
