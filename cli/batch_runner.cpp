@@ -203,6 +203,7 @@ class Scheduler {
         const double base = std::min(kLongestBackOffSeconds, kFirstBackOffSeconds * double(1LL << std::min(attempt, 20)));
         wait = base * std::uniform_real_distribution<double>(0.5, 1.5)(random);
       }
+      if (jobs_.retrying) jobs_.retrying(job, attempt + 1, wait);
       Release(host);
       std::this_thread::sleep_for(Seconds(wait));
       Reacquire(host);

@@ -37,6 +37,9 @@ struct BatchJobs {
   std::function<std::string(size_t job)> hostOf;
   // One attempt; `mayRetry` says whether another try would follow a retry answer.
   std::function<AttemptResult(size_t job, int attempt, bool mayRetry)> attempt;
+  // Called on the worker thread when an attempt asked for another try that will follow:
+  // `retry` counts from 1, `waitSeconds` is the wait before it. May be empty.
+  std::function<void(size_t job, int retry, double waitSeconds)> retrying;
   std::function<void(size_t job)> deliver;
   // Called about every quarter second while the caller waits for the next result.
   std::function<void()> tick;

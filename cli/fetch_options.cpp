@@ -137,7 +137,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption quietOption(QStringList{"q", "quiet", "s", "silent"},
                                        "No progress line and no notes; errors are still reported.");
   const QCommandLineOption frontMatterOption("front-matter", "Start Markdown with YAML front matter: title, address and the page's metadata.");
-  const QCommandLineOption verboseOption(QStringList{"v", "verbose"}, "Print request and response header lines to standard error.");
+  const QCommandLineOption verboseOption(QStringList{"v", "verbose"}, "Print request and response header lines, retries and a batch's summary to standard error.");
   const QCommandLineOption selectorOption("selector", "Read the first element matching this CSS selector (default #artContent).", "css");
   const QCommandLineOption inputOption(QStringList{"i", "input"}, "Read addresses from this file, one a line (repeatable).", "file");
   const QCommandLineOption outputOption("o", "Save each article in the folder <dir> (created when missing); standard output "

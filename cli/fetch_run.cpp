@@ -6,6 +6,7 @@
 
 #include <QSaveFile>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -43,6 +44,9 @@ struct Job {
   std::vector<std::string> cookieJar;
   std::atomic<long long> received{0};
   std::atomic<long long> expected{-1};
+  // Why the last attempt asked for another try: in full for -v, in brief for the progress line.
+  std::string retryReason;
+  std::string retryBrief;
 };
 
 void WriteOut(std::FILE* stream, std::string_view bytes) {
@@ -139,6 +143,39 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
+Clock::duration Seconds(double seconds) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// A wait or a run's length, as the progress line and -v give it: "0.7 s", "4 s", "2:05".
+std::string DurationText(double seconds) {
+  char text[32];
+  if (seconds < 9.95) {
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    std::string shown = text;
+    if (shown.ends_with(".0 s")) shown.erase(shown.size() - 4, 2);
+    return shown;
+  }
+  if (seconds < 59.5) {
+    std::snprintf(text, sizeof text, "%.0f s", seconds);
+  } else {
+    const long long whole = static_cast<long long>(seconds + 0.5);
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+  }
+  return text;
+}
+
+// A few words on why an attempt is tried again, for the progress line.
+std::string BriefReason(const PageFetch& page) {
+  if (page.responded && page.httpStatus >= 400) return "HTTP " + std::to_string(page.httpStatus);
+  if (page.responded) return "body cut";
+  const std::string& cause = page.cause;
+  if (cause.find("imed out") != std::string::npos) return "timed out";
+  if (cause.find("refused") != std::string::npos) return "refused";
+  if (cause.find("reset") != std::string::npos) return "reset";
+  return page.failureCode == kNoResponseCode ? "no response" : "not connected";
+}
+
 class FetchRun {
  public:
   explicit FetchRun(const FetchOptions& options) : options_(options) {}
@@ -155,12 +192,14 @@ class FetchRun {
       InstallTemporaryFileCleanup();
     }
     stdoutIsTerminal_ = isatty(STDOUT_FILENO) == 1;
-    progress_ = std::make_unique<ProgressLine>(!options_.quiet && isatty(STDERR_FILENO) == 1);
+    stderrIsTerminal_ = isatty(STDERR_FILENO) == 1;
+    progress_ = std::make_unique<ProgressLine>(!options_.quiet && stderrIsTerminal_);
 
     BatchJobs batch;
     batch.next = [this](size_t i) { return ReadJob(i); };
     batch.hostOf = [this](size_t i) { return HostKey(JobAt(i).line.address); };
     batch.attempt = [this](size_t i, int attempt, bool mayRetry) { return Attempt(i, attempt, mayRetry); };
+    batch.retrying = [this](size_t i, int retry, double waitSeconds) { Retrying(i, retry, waitSeconds); };
     batch.deliver = [this](size_t i) { Deliver(i); };
     batch.tick = [this] { Tick(); };
     BatchLimits limits;
@@ -177,6 +216,7 @@ class FetchRun {
                                  options_.outputDirectory.toStdString() + " (--overwrite fetches them again)"));
     }
     if (!options_.cookieJarFile.isEmpty() && !WriteCookieJar()) exitCode_ = std::max(exitCode_, FetchFailure::kNotSaved);
+    if (read_ > 1 && ((!options_.quiet && stderrIsTerminal_) || options_.verbose)) WriteOut(stderr, ErrorLine(Summary()));
     return static_cast<int>(exitCode_);
   }
 
@@ -250,6 +290,8 @@ class FetchRun {
     totalBytes_ += page.bytes;
     job.received.store(0);
     if (mayRetry && IsWorthRetrying(page)) {
+      job.retryReason = JudgeFetch(page).message;
+      job.retryBrief = BriefReason(page);
       return {true, RetryAfterSeconds(page.retryAfter, static_cast<long long>(std::time(nullptr)))};
     }
 
@@ -312,9 +354,49 @@ class FetchRun {
     }
   }
 
+  // Each retry is said on the progress line, and with -v as a line of its own; both are drawn
+  // by the calling thread, between the progress line's redraws.
+  void Retrying(size_t i, int retry, double waitSeconds) {
+    Job& job = JobAt(i);
+    ++retries_;
+    const std::string count = std::to_string(retry) + " of " + std::to_string(options_.retries);
+    std::lock_guard lock(notesMutex_);
+    retryNote_ = {i, "retry " + count, " (" + job.retryBrief + ")", Clock::now() + Seconds(waitSeconds)};
+    if (options_.verbose) {
+      pendingNotes_.push_back(job.line.address + ": " + job.retryReason + "; retry " + count + " in " +
+                              DurationText(waitSeconds));
+    }
+  }
+
+  void WritePendingNotes() {
+    std::vector<std::string> notes;
+    {
+      std::lock_guard lock(notesMutex_);
+      notes.swap(pendingNotes_);
+    }
+    if (notes.empty()) return;
+    progress_->Clear();
+    for (const std::string& note : notes) WriteOut(stderr, ErrorLine(note));
+  }
+
+  // The latest retry for the progress line: with its countdown while it waits, plain while that
+  // try runs; gone once its address is done.
+  std::string RetryNote() {
+    std::lock_guard lock(notesMutex_);
+    if (retryNote_.what.empty()) return {};
+    if (retryNote_.job < done_) {
+      retryNote_ = {};
+      return {};
+    }
+    const double left = std::chrono::duration<double>(retryNote_.due - Clock::now()).count();
+    return retryNote_.what + (left > 0 ? " in " + DurationText(left) : "") + retryNote_.why;
+  }
+
   void Deliver(size_t i) {
     Job& job = JobAt(i);
+    WritePendingNotes();
     progress_->Clear();
+    ++outcomes_[static_cast<size_t>(job.skippedAs.empty() ? job.failure : FetchFailure::kNone)];
     if (!job.skippedAs.empty()) {
       ++skipped_;
     } else {
@@ -338,6 +420,8 @@ class FetchRun {
   }
 
   void Tick() {
+    WritePendingNotes();
+    const std::string note = RetryNote();
     std::lock_guard lock(jobsMutex_);
     long long bytes = totalBytes_.load();
     long long expected = -1;
@@ -346,7 +430,24 @@ class FetchRun {
       bytes += job->received.load();
       if (single) expected = job->expected.load();
     }
-    progress_->Show(done_, failed_, read_, inputEnded_, bytes, expected);
+    progress_->Show(done_, failed_, read_, inputEnded_, bytes, expected, note);
+  }
+
+  // "quireon-fetch: 12 addresses in 4.2 s, 1.3 MB: 9 ok, 1 skipped, 2 http_status; 3 retries"
+  std::string Summary() const {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    std::string summary = std::to_string(read_) + " addresses in " + DurationText(seconds) + ", " +
+                          HumanBytes(static_cast<double>(totalBytes_.load())) + ": " +
+                          std::to_string(outcomes_[0] - skipped_) + " ok";
+    if (skipped_ > 0) summary += ", " + std::to_string(skipped_) + " skipped";
+    for (size_t kind = 1; kind < outcomes_.size(); ++kind) {
+      if (outcomes_[kind] > 0) {
+        summary += ", " + std::to_string(outcomes_[kind]) + " " + FailureKindName(static_cast<FetchFailure>(kind));
+      }
+    }
+    const long long retries = retries_.load();
+    if (retries > 0) summary += "; " + std::to_string(retries) + (retries == 1 ? " retry" : " retries");
+    return summary;
   }
 
   bool WriteCookieJar() {
@@ -372,7 +473,22 @@ class FetchRun {
   size_t read_ = 0;          // jobs read so far
   bool inputEnded_ = false;  // every address has been read
   bool stdoutIsTerminal_ = false;
+  bool stderrIsTerminal_ = false;
+  const Clock::time_point start_ = Clock::now();
   std::mutex traceMutex_;
+  // Retries, for the progress line and -v.
+  struct RetryNoteState {
+    size_t job = 0;
+    std::string what;  // "retry 1 of 3"
+    std::string why;   // " (HTTP 503)"
+    Clock::time_point due;
+  };
+  std::mutex notesMutex_;
+  RetryNoteState retryNote_;
+  std::vector<std::string> pendingNotes_;
+  std::atomic<long long> retries_{0};
+  // Delivered addresses by outcome, indexed by FetchFailure (skipped ones under kNone too).
+  std::array<size_t, 8> outcomes_{};
   std::atomic<long long> totalBytes_{0};
   size_t done_ = 0;
   size_t failed_ = 0;

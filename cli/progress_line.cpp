@@ -27,7 +27,8 @@ std::string HumanBytes(double bytes) {
   return text;
 }
 
-void ProgressLine::Show(size_t done, size_t failed, size_t total, bool totalKnown, long long bytes, long long expected) {
+void ProgressLine::Show(size_t done, size_t failed, size_t total, bool totalKnown, long long bytes, long long expected,
+                        const std::string& note) {
   if (!enabled_) return;
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   if (elapsed < kQuietSeconds) return;
@@ -45,6 +46,7 @@ void ProgressLine::Show(size_t done, size_t failed, size_t total, bool totalKnow
     }
     line += ", " + HumanBytes(rate) + "/s";
   }
+  if (!note.empty()) line += "; " + note;
   std::fprintf(stderr, "\r\x1b[K%s", line.c_str());
   std::fflush(stderr);
   shown_ = true;

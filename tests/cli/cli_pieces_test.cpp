@@ -198,6 +198,12 @@ TEST(RunBatch, DeliversInInputOrderWithinTheLimits) {
     return AttemptResult{job == 5 && attempt == 0 && mayRetry, 0};
   };
   jobs.deliver = [&](size_t job) { delivered.push_back(job); };
+  std::vector<std::pair<size_t, int>> retries;
+  jobs.retrying = [&](size_t job, int retry, double waitSeconds) {
+    std::lock_guard lock(mutex);
+    retries.emplace_back(job, retry);
+    EXPECT_EQ(waitSeconds, 0);  // what the attempt asked for
+  };
   BatchLimits limits;
   limits.parallel = 6;
   limits.perHost = 2;
@@ -208,6 +214,7 @@ TEST(RunBatch, DeliversInInputOrderWithinTheLimits) {
   EXPECT_LE(most[0], 2);
   EXPECT_LE(most[1], 2);
   EXPECT_EQ(attempts.load(), static_cast<int>(kJobs) + 1);
+  EXPECT_EQ(retries, (std::vector<std::pair<size_t, int>>{{5, 1}}));
 }
 
 // A long input is read in step with the batch: never more than the window of jobs (twice

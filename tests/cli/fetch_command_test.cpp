@@ -115,6 +115,35 @@ class FetchCommand : public ::testing::Test {
     return run;
   }
 
+  // The command's standard output and error together, as a terminal (a pseudo-terminal made by
+  // Python's pty module) gets them.
+  static QByteArray OnTerminal(const QStringList& arguments) {
+    const char* script = R"py(
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)
+)py";
+    QProcess process;
+    process.start("/usr/bin/python3", QStringList{"-c", script, QUIREON_FETCH_BINARY} + arguments);
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+    }
+    return process.readAllStandardOutput();
+  }
+
   static QList<QJsonObject> JsonRecords(const QByteArray& out) {
     QList<QJsonObject> records;
     for (const QByteArray& line : out.split('\n')) {
@@ -635,31 +664,45 @@ TEST_F(FetchCommand, UsageErrorsAreOneLineHelpAndVersion) {
 // On a terminal (a pseudo-terminal made by Python's pty module) control characters are shown,
 // never sent raw.
 TEST_F(FetchCommand, ControlCharactersReachATerminalVisibly) {
-  const char* script = R"py(
-import os, pty, sys
-pid, fd = pty.fork()
-if pid == 0:
-    os.execv(sys.argv[1], sys.argv[1:])
-out = b""
-while True:
-    try:
-        chunk = os.read(fd, 65536)
-    except OSError:
-        break
-    if not chunk:
-        break
-    out += chunk
-os.waitpid(pid, 0)
-sys.stdout.buffer.write(out)
-)py";
-  QProcess process;
-  process.start("/usr/bin/python3", {"-c", script, QUIREON_FETCH_BINARY, Url("hostile.html")});
-  ASSERT_TRUE(process.waitForFinished(60000));
-  const QByteArray out = process.readAllStandardOutput();
+  const QByteArray out = OnTerminal({Url("hostile.html")});
   EXPECT_THAT(out.toStdString(), HasSubstr("T^[]0;owned^G"));
   EXPECT_THAT(out.toStdString(), HasSubstr("a^[[2Jb\xef\xbf\xbd\xef\xbf\xbd"));
   EXPECT_THAT(out.toStdString(), HasSubstr("\tc\xe2\x90\x8c" "d"));
   EXPECT_FALSE(out.contains('\x1b')) << out.toStdString();
+}
+
+TEST_F(FetchCommand, RetriesAndBatchesAreVisible) {
+  // -v says each retry, why and when.
+  const CommandRun verbose = Fetch({"-v", "--retry", "2", Url("flaky/verbose")});
+  EXPECT_EQ(verbose.exitCode, 0);
+  const std::string prefix = "quireon-fetch: " + Url("flaky/verbose").toStdString() + ": ";
+  EXPECT_THAT(verbose.err.toStdString(), HasSubstr("answered 503 Service Unavailable; retry 1 of 2 in 1 s\n"));
+  EXPECT_THAT(verbose.err.toStdString(), HasSubstr("answered 503 Service Unavailable; retry 2 of 2 in 1 s\n"));
+  EXPECT_EQ(verbose.err.count(prefix.c_str()), 2);
+  // Also a try that the command's own time limit ended.
+  SilentPort silent;
+  const CommandRun timedOut = Fetch({"-v", "--retry", "1", "--connect-timeout", "0.3",
+                                     QString("https://127.0.0.1:%1/").arg(silent.port())});
+  EXPECT_EQ(timedOut.exitCode, 6);
+  EXPECT_THAT(timedOut.err.toStdString(), HasSubstr("(--connect-timeout); retry 1 of 1 in "));
+  EXPECT_EQ(timedOut.err.count("(--connect-timeout)"), 2);
+
+  // A batch ends with a summary with -v, or on a terminal; not into a pipe without -v.
+  const QStringList batch = {Url("gbk.html"), Url("plain.html"), kRefusedUrl, Url("status/404"), Url("utf8.html")};
+  const CommandRun summarised = Fetch(QStringList{"-v"} + batch);
+  EXPECT_EQ(summarised.exitCode, 6);
+  EXPECT_THAT(summarised.err.toStdString(), HasSubstr("quireon-fetch: 5 addresses in "));
+  EXPECT_THAT(summarised.err.toStdString(), HasSubstr(": 2 ok, 1 no_article, 1 http_status, 1 network\n"));
+  EXPECT_THAT(Fetch(batch).err.toStdString(), Not(HasSubstr("addresses in")));
+
+  // On a terminal the progress line shows the retry while it waits, then the summary follows.
+  const QByteArray terminal = OnTerminal({"--retry", "2", Url("flaky/terminal"), Url("gbk.html")});
+  EXPECT_THAT(terminal.toStdString(), HasSubstr("; retry 1 of 2 in "));
+  EXPECT_THAT(terminal.toStdString(), HasSubstr("(HTTP 503)"));
+  EXPECT_THAT(terminal.toStdString(), HasSubstr("quireon-fetch: 2 addresses in "));
+  EXPECT_THAT(terminal.toStdString(), HasSubstr(": 2 ok; 2 retries"));
+  EXPECT_THAT(OnTerminal({"-q", "--retry", "2", Url("flaky/quiet"), Url("gbk.html")}).toStdString(),
+              Not(HasSubstr("retr")));
 }
 
 }  // namespace
