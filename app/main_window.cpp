@@ -22,9 +22,11 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "app/announcements.h"
+#include "app/article_job.h"
 #include "app/copy_confirmation.h"
 #include "app/desktop_commands.h"
 #include "app/event_pumps.h"
@@ -62,6 +64,12 @@ constexpr int kSmallestClientHeight = 120;
 
 // The progress bar's resolution.
 constexpr int kProgressSteps = 1000;
+// How long the window waits for the article path before it lets events through again.
+constexpr int kWaitSliceMs = 10;
+
+ArticleFetch DefaultArticlePath(const HttpRequestSettings& settings, const TransferProgress& progress) {
+  return FetchArticle(settings, progress);
+}
 
 // The 16-pixel font of the prompt, the link and the buttons; no face named, so the desktop's
 // default face (with its Chinese fallback) draws it.
@@ -161,7 +169,8 @@ MainWindow::MainWindow(HtmlDocument& document, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      globalDocument_(document) {
+      globalDocument_(document),
+      articlePath_(DefaultArticlePath) {
   RegisterArt();
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("Tavrel-Quireon文库内容下载工具"));
@@ -299,22 +308,36 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-bool MainWindow::OnTransferProgress(long long received, long long expected,
-                                    const QElapsedTimer& sinceStart) {
-  if (expected > 0) {
-    进度条1->setValue(static_cast<int>(std::min(received, expected) * kProgressSteps / expected));
-  } else {
-    进度条1->setValue(0);
+void MainWindow::SetArticlePath(ArticlePath path) {
+  articlePath_ = path ? std::move(path) : ArticlePath(DefaultArticlePath);
+}
+
+void MainWindow::ShowProgress(const ArticleJob& job, const QElapsedTimer& sinceStart) {
+  const char* stage = "正在连接";
+  switch (job.Stage()) {
+    case ArticleStage::kConnecting:
+      进度条1->setFormat(QStringLiteral("正在连接…… · Esc 取消"));
+      break;
+    case ArticleStage::kTransfer: {
+      stage = "正在下载";
+      const long long received = job.BytesReceived();
+      const long long expected = job.BytesExpected();
+      进度条1->setValue(expected > 0 ? static_cast<int>(std::min(received, expected) * kProgressSteps / expected)
+                                     : 0);
+      const double seconds = static_cast<double>(sinceStart.elapsed()) / 1000;
+      进度条1->setFormat(ProgressText(received, expected, seconds > 0.5 ? received / seconds : -1));
+      break;
+    }
+    case ArticleStage::kReading:
+    case ArticleStage::kDone:
+      stage = "正在解码和解析页面";
+      进度条1->setValue(kProgressSteps);
+      进度条1->setFormat(job.CancelRequested()
+                             ? QStringLiteral("已取消下载，正在读取已收到的部分…… · Esc 放弃")
+                             : QStringLiteral("正在解码和解析页面…… · Esc 取消"));
+      break;
   }
-  const double seconds = static_cast<double>(sinceStart.elapsed()) / 1000;
-  进度条1->setFormat(ProgressText(received, expected, seconds > 0.5 ? received / seconds : -1));
-  SetStage(*进度条1, QStringLiteral("正在下载"));
-  const QPointer<MainWindow> window(this);
-  PumpEventsDuringTransfer(编辑框1, [this] { escapePressed_ = true; });
-  if (!window) return false;
-  const bool stop = escapePressed_ || closeRequested_;
-  escapePressed_ = false;
-  return !stop;
+  SetStage(*进度条1, QString::fromUtf8(stage));
 }
 
 void MainWindow::OnFetchClicked() {
@@ -327,41 +350,81 @@ void MainWindow::OnFetchClicked() {
   globalDocument_.Attach(HtmlNode());
 
   ++runningFetches_;
+  const int generation = ++fetchGeneration_;
   标签4->hide();
   进度条1->setValue(0);
-  进度条1->setFormat(QStringLiteral("正在连接…… · Esc 取消"));
-  SetStage(*进度条1, QStringLiteral("正在连接"));
   进度条1->show();
   QElapsedTimer sinceStart;
   sinceStart.start();
-  // The progress callback pumps the events itself, input included; the general transfer hook
-  // would pump them a second time and hold the input back.
-  EventHook transferHook = SetTransferProgressHook(EventHook());
-  ArticleFetch fetch = FetchArticle(settings, [&](long long received, long long expected) {
-    return window && OnTransferProgress(received, expected, sinceStart);
-  });
-  SetTransferProgressHook(std::move(transferHook));
-  // A quit asked for while the transfer pumped events (the last window closed) woke only that
+
+  // The path runs on its own thread; this one waits for it in short slices and lets the
+  // window live between them (input screened as during a transfer), so Esc and closing are
+  // acted on at once whatever stage runs. Esc during the transfer stops it and reads what
+  // arrived; Esc afterwards, or closing, stops waiting: the job is abandoned.
+  进度条1->setFormat(QStringLiteral("正在连接…… · Esc 取消"));
+  SetStage(*进度条1, QStringLiteral("正在连接"));
+  auto job = std::make_unique<ArticleJob>(settings, articlePath_);
+  bool escape = false;
+  bool abandoned = false;
+  while (!job->Wait(kWaitSliceMs)) {
+    PumpEventsDuringTransfer(编辑框1, [&escape] { escape = true; });
+    // A handler may have destroyed this window; the job is abandoned with it.
+    if (!window) return;
+    if (closeRequested_ || (escape && job->CancelRequested()) ||
+        (escape && job->Stage() >= ArticleStage::kReading)) {
+      abandoned = true;
+      break;
+    }
+    if (escape) job->Cancel();
+    escape = false;
+    ShowProgress(*job, sinceStart);
+  }
+  ArticleFetch fetch;
+  if (abandoned) {
+    job.reset();
+    fetch.outcome.cancelled = true;
+  } else {
+    fetch = job->Take();
+    job.reset();
+  }
+  // A quit asked for while the wait pumped events (the last window closed) woke only that
   // inner pump; without a wake-up Qt's own dispatcher would sleep on until some later event.
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
     dispatcher->wakeUp();
   }
-  // Handlers ran inside the request; one of them may have destroyed this window.
-  if (!window) return;
-  if (--runningFetches_ == 0) closeRequested_ = false;
-  进度条1->hide();
 
-  // No event gets through from here to the end, so a fetch clicked during the request has
-  // finished by now and cannot interleave with these steps; this click's page wins.
-  if (fetch.article.tree != nullptr) {
-    globalDocument_.Attach(HtmlNode{fetch.article.tree, fetch.article.tree->document()});
-  }
-  编辑框3->setText(QString::fromUtf8(fetch.title.data(), static_cast<qsizetype>(fetch.title.size())));
+  // The boxes are filled in steps with the window alive between them; Esc or closing stops
+  // filling there.
+  进度条1->setFormat(QStringLiteral("正在填入正文…… · Esc 取消"));
+  SetStage(*进度条1, QStringLiteral("正在填入正文"));
+  const QString title = QString::fromUtf8(fetch.title.data(), static_cast<qsizetype>(fetch.title.size()));
   QString content = QString::fromUtf8(fetch.text.data(), static_cast<qsizetype>(fetch.text.size()));
   std::string().swap(fetch.text);  // the UTF-8 copy is done with: less memory at the peak
-  ReplaceBox(*编辑框2, content);
+  编辑框3->setText(title);
+  bool filled = ReplaceBoxInSteps(*编辑框2, content, [&] {
+    PumpEventsDuringTransfer(编辑框1, [&escape] { escape = true; });
+    return window && !escape && !closeRequested_ && fetchGeneration_ == generation;
+  });
+  if (!window) return;
+  if (fetchGeneration_ != generation) {
+    // A fetch nested in this one (a handler's) filled the boxes meanwhile: this click's page
+    // wins, whole, and nothing of the two interleaves.
+    编辑框3->setText(title);
+    ReplaceBox(*编辑框2, content);
+    filled = true;
+  }
+  if (fetch.article.tree != nullptr) {
+    // Handed over whole: only a fetch that ran to its end gets here with a tree.
+    globalDocument_.Attach(HtmlNode{fetch.article.tree, fetch.article.tree->document()});
+  }
+  if (--runningFetches_ == 0) closeRequested_ = false;
+  进度条1->hide();
   SetPlaceholder(*编辑框2, EmptyContentReason(fetch, TextToQString(settings.url)));
-  const QString summary = FetchSummary(fetch);
+  QString summary = FetchSummary(fetch);
+  if (!filled) {
+    if (!summary.isEmpty()) summary += QStringLiteral("；");
+    summary += QStringLiteral("已取消，正文只显示了一部分");
+  }
   标签4->setText(summary);
   标签4->setVisible(!summary.isEmpty());
   if (!summary.isEmpty()) Announce(*标签4, QAccessible::Alert);

@@ -8,12 +8,18 @@
 // copy button reads "已复制" for a moment after it copied. Colours come from the desktop's palette.
 //
 // Beyond the fixed arrangement, two controls share the space between the fetch and copy buttons,
-// hidden until needed: 进度条1 shows the transfer's progress while it runs, 标签4 afterwards what
-// went wrong (a failure, a cancel, a refusal by the server, a page cut off), if anything. During
-// the transfer Esc cancels it and closing the window cancels it too; input then is screened as
-// transfer_input.h says. A failure's message, cause and host go into the content box's
-// placeholder. The fetch reads the page in UTF-8 (article/article_fetch.h); the program-wide
-// document holds the page's tree afterwards, while it has the article.
+// hidden until needed: 进度条1 shows the fetch's stage while it runs (connecting, the transfer's
+// bytes, decoding and parsing, filling the box), 标签4 afterwards what went wrong (a failure, a
+// cancel, a refusal by the server, a page cut off), if anything. A failure's message, cause and
+// host go into the content box's placeholder.
+//
+// The fetch runs the article path (article/article_fetch.h, in UTF-8) on a thread of its own
+// (article_job.h) and keeps the window live until the text is shown; input meanwhile is
+// screened as transfer_input.h says. Esc during the transfer stops it and shows what arrived,
+// marked incomplete; Esc in a later stage, or closing the window, stops waiting at once (the
+// path, abandoned, runs on to its end unseen) and the fetch ends as cancelled; Esc while the box
+// is filled stops filling, the box keeping what it holds. The program-wide document gets the
+// page's tree only from a fetch that ran whole, and holds it while it has the article.
 //
 // The window is built once and never rearranged. Its controls sit on a client area of 1081 x 640
 // pixels, the area a 1097 x 679 window has inside a classic 8-pixel frame; once the window
@@ -28,6 +34,9 @@
 #include <QtCore/QSize>
 #include <QtWidgets/QWidget>
 
+#include "app/article_job.h"
+
+class ArticleJob;
 class CopyConfirmation;
 class HtmlDocument;
 class LinkLabel;
@@ -64,6 +73,10 @@ class MainWindow : public QWidget {
   // outlive the window.
   explicit MainWindow(HtmlDocument& document, QWidget* parent = nullptr);
 
+  // The article path the fetch runs, FetchArticle unless replaced (tests stand in a slow stage);
+  // an empty one puts FetchArticle back.
+  void SetArticlePath(ArticlePath path);
+
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -81,11 +94,11 @@ class MainWindow : public QWidget {
   // Sizes the window to the client area available on its screen and places it there.
   void FitToScreen(const QMargins& frame);
   void SetClientSize(const QSize& size);
-  // The running transfer's progress callback: shows it, lets the window live, and says whether
-  // to go on (false after Esc, or once the window was closed or destroyed).
-  bool OnTransferProgress(long long received, long long expected, const QElapsedTimer& sinceStart);
+  // Shows the running job's stage (and the transfer's bytes) on the progress bar.
+  void ShowProgress(const ArticleJob& job, const QElapsedTimer& sinceStart);
 
   HtmlDocument& globalDocument_;
+  ArticlePath articlePath_;
   QScrollArea* scrollArea_;
   QWidget* client_;  // holds the controls at their fixed places
   bool fittedToFrame_ = false;
@@ -107,5 +120,5 @@ class MainWindow : public QWidget {
   CopyConfirmation* contentCopied_;
   int runningFetches_ = 0;       // nested ones included
   bool closeRequested_ = false;  // the window was closed while a fetch ran
-  bool escapePressed_ = false;   // Esc during the running transfer, not yet acted on
+  int fetchGeneration_ = 0;      // fetches started, so a fetch sees one nested in it
 };

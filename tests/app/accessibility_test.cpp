@@ -121,7 +121,8 @@ TEST_F(AccessibilityTest, StatusChangesAreAnnounced) {
   QTest::mouseClick(Find<QPushButton>("按钮1"), Qt::LeftButton);
 
   EXPECT_EQ(reader.Spoken(QAccessible::NameChanged, "按钮3"), QStringList{QStringLiteral("已复制")});
-  EXPECT_EQ(reader.Spoken(QAccessible::NameChanged, "进度条1"), QStringList{QStringLiteral("正在连接")});
+  EXPECT_EQ(reader.Spoken(QAccessible::NameChanged, "进度条1"),
+            (QStringList{QStringLiteral("正在连接"), QStringLiteral("正在填入正文")}));
   EXPECT_EQ(reader.Spoken(QAccessible::Alert, "标签4"),
             QStringList{QStringLiteral("获取失败：701 解析URL地址失败!")});
 }
