@@ -44,18 +44,20 @@ class Scheduler {
     for (size_t job = 0;; ++job) {
       {
         std::unique_lock lock(mutex_);
-        while (job >= known() || !slot(job).finished) {
-          if (inputEnded_ && job >= known()) return;
+        // The job has finished, or the input ended before it.
+        const auto ready = [&] { return job < known() ? slot(job).finished : inputEnded_; };
+        while (!ready()) {
           if (jobs_.tick) {
             lock.unlock();
             jobs_.tick();
             lock.lock();
-            if (job < known() && slot(job).finished) break;
+            if (ready()) break;
             changed_.wait_for(lock, kTickInterval);
           } else {
             changed_.wait(lock);
           }
         }
+        if (job >= known()) return;
       }
       jobs_.deliver(job);
       {

@@ -26,7 +26,7 @@ constexpr const char* kDescription =
     "Addresses come from the arguments, from standard input for \"-\" and from -i files, in that order;\n"
     "in standard input and files, blank lines and lines starting with \"#\" are skipped.";
 
-constexpr const char* kEpilogue = R"(
+constexpr const char* kEpilogue = R"help(
 Output formats:
   text      the title on one line, then the article text; every record ends with a line
             holding only a form feed (\f). A form feed inside a title or text is printed as
@@ -39,16 +39,21 @@ Output formats:
   markdown  the title as a heading, then the article as Markdown; records separated as text.
             With --front-matter, YAML front matter first: title, url and the meta keys.
 On a terminal, control characters of titles and texts other than tab and line feed are shown
-as ^X (C1 controls as U+FFFD); files and pipes get every byte.
+as ^X (C1 controls as U+FFFD); files and pipes get every byte. Standard error on a terminal
+shows a progress line, with each retry, and a batch's summary at the end (with -v, the retries
+and the summary go to any standard error).
 
 Saving (-o DIR): each article is written to a temporary file and renamed, and listed in
 DIR/.quireon-fetch.manifest (address and file, one JSON line each). When the manifest lists an
-address whose file is still there, it is skipped unless --overwrite is given.
+address whose file is still there, it is skipped unless --overwrite is given. Standard output
+then has one line per address, "saved FILE" or "failed URL (kind)"; JSON keeps its records.
+A name that reads as a file (out.txt, an existing file) is refused: to keep the output in one
+file, redirect standard output; for a folder with such a name, end it with "/".
 --name fields: {title}, {host}, {id} (the last path segment without extension), {n} (the
 address's position in the input, from 1).
 
 Exit status (for a batch, the highest that occurred):
-)";
+)help";
 
 Text FromCommandLine(const QString& value) {
   const QByteArray utf8 = value.toUtf8();
