@@ -350,7 +350,7 @@ void MainWindow::OnFetchClicked() {
   globalDocument_.Attach(HtmlNode());
 
   ++runningFetches_;
-  const int generation = ++fetchGeneration_;
+  ++fetchGeneration_;
   标签4->hide();
   进度条1->setValue(0);
   进度条1->show();
@@ -401,6 +401,7 @@ void MainWindow::OnFetchClicked() {
   QString content = QString::fromUtf8(fetch.text.data(), static_cast<qsizetype>(fetch.text.size()));
   std::string().swap(fetch.text);  // the UTF-8 copy is done with: less memory at the peak
   编辑框3->setText(title);
+  const int generation = fetchGeneration_;
   bool filled = ReplaceBoxInSteps(*编辑框2, content, [&] {
     PumpEventsDuringTransfer(编辑框1, [&escape] { escape = true; });
     return window && !escape && !closeRequested_ && fetchGeneration_ == generation;

@@ -1,5 +1,6 @@
 #include "app/text_boxes.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QLineEdit>
@@ -86,13 +87,18 @@ bool ReplaceBoxInSteps(QPlainTextEdit& box, const QString& text, const std::func
   // Steps are not edits of the user's: none goes on the undo stack.
   document.setUndoRedoEnabled(false);
   QTextCursor end(&document);
+  // goOn lets events through: the box may be destroyed there.
+  const QPointer<QPlainTextEdit> alive(&box);
   bool whole = true;
   for (qsizetype start = 0; start < text.size();) {
     const qsizetype stop = StepEnd(text, start);
     end.movePosition(QTextCursor::End);
     end.insertText(text.mid(start, stop - start));
     start = stop;
-    if (start < text.size() && !goOn()) {
+    if (start >= text.size()) break;
+    const bool more = goOn();
+    if (!alive) return false;
+    if (!more) {
       whole = false;
       break;
     }

@@ -47,7 +47,8 @@ inline constexpr qsizetype kFillStepCharacters = 1 << 16;
 // Replaces the whole text as ReplaceBox does, about kFillStepCharacters at a time (a step ends
 // after a line break where one is near, never inside a surrogate pair). Between steps `goOn`
 // runs (the window lets events through there); when it returns false the box keeps the part
-// filled so far. True when the whole text went in. The undo history is cleared either way.
+// filled so far. True when the whole text went in. The undo history is cleared either way. The
+// box may be destroyed inside `goOn`: the fill then ends without touching it.
 bool ReplaceBoxInSteps(QPlainTextEdit& box, const QString& text, const std::function<bool()>& goOn);
 
 // Sets the text shown while the box is empty and repaints the whole box: the toolkit repaints
