@@ -501,11 +501,11 @@ TEST_F(FetchCommand, AFileOrUnusableFolderIsOneErrorBeforeAnyRequest) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   // A name that reads as a file is refused with a hint, as a usage error, and never made a folder.
-  struct Case { QString directory; int exitCode; const char* message; };
+  struct Case { QString directory; int exitCode; std::string message; };
   const Case cases[] = {
       {file.fileName(), 2, "is a file: to keep the output in one file, redirect it"},
       {output.filePath("name.txt"), 2, "not a file name like"},
-      {output.filePath("new/results.jsonl"), 2, "write " + output.filePath("new/results.jsonl").toUtf8() + "/."},
+      {output.filePath("new/results.jsonl"), 2, "write " + output.filePath("new/results.jsonl").toStdString() + "/."},
       {file.fileName() + "/below", 7, ""},
   };
   for (const Case& c : cases) {
@@ -696,8 +696,9 @@ TEST_F(FetchCommand, RetriesAndBatchesAreVisible) {
   EXPECT_THAT(Fetch(batch).err.toStdString(), Not(HasSubstr("addresses in")));
 
   // On a terminal the progress line shows the retry while it waits, then the summary follows.
+  // (The line is drawn from the first half second on: the second wait is well past that.)
   const QByteArray terminal = OnTerminal({"--retry", "2", Url("flaky/terminal"), Url("gbk.html")});
-  EXPECT_THAT(terminal.toStdString(), HasSubstr("; retry 1 of 2 in "));
+  EXPECT_THAT(terminal.toStdString(), HasSubstr("; retry 2 of 2 in "));
   EXPECT_THAT(terminal.toStdString(), HasSubstr("(HTTP 503)"));
   EXPECT_THAT(terminal.toStdString(), HasSubstr("quireon-fetch: 2 addresses in "));
   EXPECT_THAT(terminal.toStdString(), HasSubstr(": 2 ok; 2 retries"));
