@@ -46,7 +46,8 @@ and the summary go to any standard error).
 Saving (-o DIR): each article is written to a temporary file and renamed, and listed in
 DIR/.quireon-fetch.manifest (address and file, one JSON line each). When the manifest lists an
 address whose file is still there, it is skipped unless --overwrite is given. Standard output
-then has one line per address, "saved FILE" or "failed URL (kind)"; JSON keeps its records.
+then has one line per address, "saved FILE", "skipped FILE" or "failed URL (kind)"; JSON keeps
+its records (none for skipped addresses).
 A name that reads as a file (out.txt, an existing file) is refused: to keep the output in one
 file, redirect standard output; for a folder with such a name, end it with "/".
 --name fields: {title}, {host}, {id} (the last path segment without extension), {n} (the

@@ -252,7 +252,10 @@ class FetchRun {
       Finish(job, page, {{FetchFailure::kBadAddress, job.line.error}, ""});
       return {};
     }
-    if (!job.skippedAs.empty()) return {};
+    if (!job.skippedAs.empty()) {
+      if (options_.format != OutputFormat::kJson) job.output = FolderLine("skipped " + job.skippedAs);
+      return {};
+    }
 
     PageFetchWanted wanted;
     wanted.selector = options_.selector;
@@ -338,17 +341,21 @@ class FetchRun {
     page.status = page.failureMessage;
   }
 
+  // With -o the articles are in the folder: standard output only says where each address went,
+  // one line each, whatever bytes the address or the folder's name hold.
+  std::string FolderLine(const std::string& text) const {
+    return VisibleOnTerminal(text, /*keepLineBreaks=*/false) + (options_.crlf ? "\r\n" : "\n");
+  }
+
   void Finish(Job& job, const PageFetch& page, const RecordOutcome& outcome, std::string article = {}) {
     job.failure = outcome.report.failure;
     job.message = outcome.report.message;
     if (options_.format == OutputFormat::kJson) {
       job.output = FormatJsonRecord(page, outcome);
     } else if (store_ != nullptr) {
-      // The articles are in the folder: standard output only says where each one went.
-      const std::string line = outcome.file.empty()
-                                   ? "failed " + page.url + " (" + FailureKindName(outcome.report.failure) + ")"
-                                   : "saved " + outcome.file;
-      job.output = VisibleOnTerminal(line, /*keepLineBreaks=*/false) + (options_.crlf ? "\r\n" : "\n");
+      job.output = FolderLine(outcome.file.empty()
+                                  ? "failed " + page.url + " (" + FailureKindName(outcome.report.failure) + ")"
+                                  : "saved " + outcome.file);
     } else if (outcome.report.failure == FetchFailure::kNone || outcome.report.failure == FetchFailure::kNotSaved) {
       if (!article.empty()) job.output = FormatPlainRecord(std::move(article), options_.crlf);
     }
@@ -397,16 +404,16 @@ class FetchRun {
     WritePendingNotes();
     progress_->Clear();
     ++outcomes_[static_cast<size_t>(job.skippedAs.empty() ? job.failure : FetchFailure::kNone)];
+    if (!job.output.empty()) {
+      if (stdoutIsTerminal_ && options_.format != OutputFormat::kJson) {
+        WriteOut(stdout, VisibleOnTerminal(job.output, /*keepLineBreaks=*/true));
+      } else {
+        WriteOut(stdout, job.output);
+      }
+    }
     if (!job.skippedAs.empty()) {
       ++skipped_;
     } else {
-      if (!job.output.empty()) {
-        if (stdoutIsTerminal_ && options_.format != OutputFormat::kJson) {
-          WriteOut(stdout, VisibleOnTerminal(job.output, /*keepLineBreaks=*/true));
-        } else {
-          WriteOut(stdout, job.output);
-        }
-      }
       if (job.failure != FetchFailure::kNone) {
         ++failed_;
         WriteOut(stderr, ErrorLine(job.line.address + ": " + job.message));

@@ -472,8 +472,10 @@ TEST_F(FetchCommand, SavedFolderIsSkippedOnReRunAndReplacedWithOverwrite) {
 
   const CommandRun again = Fetch(QStringList{"-o", directory} + addresses);
   EXPECT_EQ(again.exitCode, 0);
-  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.out, "skipped " + directory.toUtf8() + "/a_b_c (2).txt\nskipped " + directory.toUtf8() +
+                           "/a_b_c (3).txt\nskipped " + directory.toUtf8() + "/中文标题.txt\n");
   EXPECT_THAT(again.err.toStdString(), HasSubstr("skipped 3"));
+  EXPECT_EQ(Fetch(QStringList{"--json", "-o", directory} + addresses).out, "");  // JSON: no record for them
   EXPECT_EQ(QDir(directory).entryList(QDir::Files).size(), 4);
 
   QFile changed(directory + "/中文标题.txt");
@@ -533,11 +535,11 @@ TEST_F(FetchCommand, WithAFolderStandardOutputSaysWhereEachAddressWent) {
   EXPECT_EQ(run.err.count('\n'), 3);  // the reasons, as without -o
   EXPECT_EQ(Contents(folder + "中文标题.txt"), "中文标题\n第一行\n第二行\n");
 
-  // Skipped addresses print nothing; -s is -q, so no note counts them either.
+  // A skipped address has its line too; -s is -q, so no note counts them.
   for (const char* quiet : {"-s", "--silent"}) {
     const CommandRun again = Fetch({quiet, "-o", output.filePath("pages.d"), Url("gbk.html")});
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.out, "skipped " + output.filePath("pages.d").toUtf8() + "/中文标题.txt\n");
     EXPECT_EQ(again.err, "");
   }
   // An existing folder is used whatever its name; Markdown files and CR LF lines.
