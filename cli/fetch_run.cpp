@@ -263,13 +263,22 @@ class FetchRun {
     wanted.cookieJar = !options_.cookieJarFile.isEmpty();
     // The transport bounds each phase by --timeout; --connect-timeout and --max-time are
     // watched here, from the progress calls that come every ~50 ms whatever arrives. The first
-    // request line going out marks the connection as made (TLS and proxy included).
+    // request line going out marks the connection as made, TLS included; through a proxy's
+    // tunnel, the one after the proxy has answered its CONNECT.
     const Clock::time_point start = Clock::now();
+    const bool tunnelled = !options_.request.proxy.empty() && job.line.address.starts_with("https:");
     bool requestSent = false;
+    bool tunnelAsked = false;
     TimeLimit limitHit = TimeLimit::kNone;
     if (options_.verbose || options_.connectTimeoutSeconds > 0 || options_.maxTimeSeconds > 0) {
-      wanted.headerTrace = [this, attempt, &requestSent](bool incoming, std::string_view line) {
-        if (!incoming) requestSent = true;
+      wanted.headerTrace = [this, attempt, tunnelled, &requestSent, &tunnelAsked](bool incoming, std::string_view line) {
+        if (incoming) {
+          tunnelAsked = false;
+        } else if (tunnelled && !requestSent && line.starts_with("CONNECT ")) {
+          tunnelAsked = true;
+        } else if (!tunnelAsked) {
+          requestSent = true;
+        }
         if (!options_.verbose) return;
         std::lock_guard lock(traceMutex_);
         std::string text = std::string(incoming ? "< " : "> ") + VisibleOnTerminal(line, false) + "\n";

@@ -435,6 +435,9 @@ TEST_F(FetchCommand, ConnectTimeoutAndMaxTimeEndATryAsTimeouts) {
   struct Case { QStringList arguments; int exitCode; const char* message; };
   const Case cases[] = {
       {{"--connect-timeout", "0.5", hanging}, 6, "not connected within 0.5 s (--connect-timeout)"},
+      // A proxy that never answers the tunnel's CONNECT: no connection to the server either.
+      {{"--connect-timeout", "0.5", "--proxy", QString("127.0.0.1:%1").arg(silent.port()), "https://quireon.invalid/"},
+       6, "not connected within 0.5 s (--connect-timeout)"},
       {{"--max-time", "1", Url("delay/late?ms=3000")}, 6, "did not respond: Operation timed out: --max-time of 1 s passed"},
       {{"-m", "1", Url("big?mb=8")}, 5, "incomplete: timed out after"},
   };
