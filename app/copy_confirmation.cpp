@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QPushButton>
 
+#include "app/announcements.h"
+
 CopyConfirmation::CopyConfirmation(QPushButton& button)
     : QObject(&button), button_(button), ownText_(button.text()) {
   restore_.setSingleShot(true);
@@ -11,5 +13,6 @@ CopyConfirmation::CopyConfirmation(QPushButton& button)
 
 void CopyConfirmation::Confirm() {
   button_.setText(QStringLiteral("已复制"));
+  Announce(button_, QAccessible::NameChanged);
   restore_.start();
 }

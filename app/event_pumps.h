@@ -8,6 +8,10 @@
 // ReportTransferProgress: handles only what keeps the window alive while a transfer runs
 // (painting, exposure, resizing); mouse and keyboard input stays queued until the next
 // ProcessEvents, so no command runs inside a transport call.
+//
+// Both handle events only on the window's thread. The fetch runs its article path on a thread
+// of its own (article_job.h): there ProcessEvents marks the job's stage, and the progress
+// report does nothing. The pumps wait for abandoned article jobs before they are removed.
 
 #include "base/event_hooks.h"
 

@@ -54,6 +54,36 @@ QString CauseOf(const HttpOutcome& outcome) {
   return QStringLiteral("%1：%2").arg(place, Utf8(outcome.cause));
 }
 
+// The transport's cause read as one of the failures a user can act on; empty for others.
+// libcurl's words are the only account of them the outcome keeps.
+QString KnownFailure(const HttpOutcome& outcome) {
+  const QString cause = Utf8(outcome.cause);
+  const QString host = Utf8(outcome.host);
+  if (cause.contains(QStringLiteral("Connection refused"), Qt::CaseInsensitive)) {
+    const QString place = outcome.port > 0 ? QStringLiteral("%1:%2").arg(host).arg(outcome.port) : host;
+    return QStringLiteral("连接被拒绝（%1）").arg(place);
+  }
+  if (cause.contains(QStringLiteral("resolve host"), Qt::CaseInsensitive)) {
+    return QStringLiteral("找不到主机 %1").arg(host);
+  }
+  return QString();
+}
+
+// What keeps an address from being read, for the failure that says only that it could not be.
+QString AddressProblem(const QString& address) {
+  const QString trimmed = address.trimmed();
+  if (trimmed.isEmpty()) return QStringLiteral("没有输入地址");
+  const qsizetype schemeEnd = trimmed.indexOf(QStringLiteral("://"));
+  if (schemeEnd < 0) return QStringLiteral("地址需以 http:// 或 https:// 开头");
+  const QString scheme = trimmed.left(schemeEnd).toLower();
+  if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) {
+    return QStringLiteral("只能打开 http:// 或 https:// 地址");
+  }
+  return QStringLiteral("地址中的主机名或端口无法使用");
+}
+
+constexpr int kUnreadableAddress = 701;
+
 }  // namespace
 
 QString ByteCount(long long bytes) {
@@ -80,7 +110,8 @@ QString FetchSummary(const ArticleFetch& fetch) {
   const HttpOutcome& outcome = fetch.outcome;
   if (outcome.cancelled && !outcome.responded) return QString::fromUtf8(kCancelledNotice);
   if (!outcome.responded) {
-    return QStringLiteral("获取失败：%1").arg(TextToQString(outcome.statusText));
+    const QString known = KnownFailure(outcome);
+    return QStringLiteral("获取失败：%1").arg(known.isEmpty() ? TextToQString(outcome.statusText) : known);
   }
   QStringList said;
   for (const QString& part : {RefusalOf(outcome), CutReason(outcome)}) {
@@ -90,16 +121,19 @@ QString FetchSummary(const ArticleFetch& fetch) {
   return said.join(QStringLiteral("；"));
 }
 
-QString EmptyContentReason(const ArticleFetch& fetch) {
+QString EmptyContentReason(const ArticleFetch& fetch, const QString& address) {
   const HttpOutcome& outcome = fetch.outcome;
   if (outcome.cancelled && !outcome.responded) return QString::fromUtf8(kCancelledNotice);
   if (!outcome.responded) {
     QString reason = TextToQString(outcome.statusText);
-    const QString cause = CauseOf(outcome);
+    const QString cause =
+        outcome.failureCode == kUnreadableAddress ? AddressProblem(address) : CauseOf(outcome);
     if (!cause.isEmpty()) reason += QLatin1Char('\n') + cause;
     return reason;
   }
   if (fetch.hasArticle) return QString();
+  // The part that came before a cancel may simply end before the article: the cancel is why.
+  if (outcome.cancelled) return CutReason(outcome);
   QString reason = QString::fromUtf8(kNoArticleNotice);
   // A page that came with an error status or cut off says more than "no article".
   for (const QString& part : {RefusalOf(outcome), CutReason(outcome)}) {

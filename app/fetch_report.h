@@ -16,9 +16,12 @@ QString ByteCount(long long bytes);
 QString ProgressText(long long received, long long expected, double bytesPerSecond);
 
 // The status line after a fetch: said when it was cancelled, failed, refused by the server
-// (HTTP status 400 and up), cut off, or too big to read whole; empty when all went well.
+// (HTTP status 400 and up), cut off, or too big to read whole; empty when all went well. A
+// refused connection and a host name that does not resolve are named as such, with the host.
 QString FetchSummary(const ArticleFetch& fetch);
 
-// Why the content box is empty after the fetch; empty when it holds the article. A failure
-// gives the request's message, then the transport's cause and the host and port it concerns.
-QString EmptyContentReason(const ArticleFetch& fetch);
+// Why the content box is empty after the fetch of `address`; empty when it holds the article. A
+// failure gives the request's message, then the transport's cause and the host and port it
+// concerns, or, for an address that could not be read, what is wrong with it (no scheme, one
+// other than http and https, nothing at all).
+QString EmptyContentReason(const ArticleFetch& fetch, const QString& address);

@@ -1,5 +1,7 @@
 #include "app/text_boxes.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -41,7 +43,10 @@ void ReplaceBox(QLineEdit& box, const Text& text) { box.setText(TextToQString(te
 
 void ReplaceBox(QPlainTextEdit& box, const Text& text) { ReplaceBox(box, TextToQString(text)); }
 
-void ReplaceBox(QPlainTextEdit& box, const QString& text) {
+namespace {
+
+// Sets the wrap mode the text needs.
+void WrapFor(QPlainTextEdit& box, const QString& text) {
   const QTextOption::WrapMode mode = LongestUnbrokenRun(text) > kLongestRunWrappedAtWords
                                          ? QTextOption::WrapAnywhere
                                          : QTextOption::WrapAtWordBoundaryOrAnywhere;
@@ -51,7 +56,62 @@ void ReplaceBox(QPlainTextEdit& box, const QString& text) {
     box.clear();
     box.setWordWrapMode(mode);
   }
+}
+
+// Where the step from `start` ends: after the last line break in its second half, else at the
+// step's length, moved back off a pair's first half.
+qsizetype StepEnd(const QString& text, qsizetype start) {
+  if (text.size() - start <= kFillStepCharacters) return text.size();
+  qsizetype end = start + kFillStepCharacters;
+  const qsizetype lineBreak = text.lastIndexOf(QLatin1Char('\n'), end - 1);
+  if (lineBreak >= start + kFillStepCharacters / 2) return lineBreak + 1;
+  if (text.at(end - 1).isHighSurrogate()) --end;
+  return end;
+}
+
+}  // namespace
+
+void ReplaceBox(QPlainTextEdit& box, const QString& text) {
+  WrapFor(box, text);
   box.setPlainText(text);
+}
+
+bool ReplaceBoxInSteps(QPlainTextEdit& box, const QString& text, const std::function<bool()>& goOn) {
+  if (text.size() <= kFillStepCharacters) {
+    ReplaceBox(box, text);
+    return true;
+  }
+  WrapFor(box, text);
+  box.clear();
+  QTextDocument& document = *box.document();
+  // Steps are not edits of the user's: none goes on the undo stack.
+  document.setUndoRedoEnabled(false);
+  QTextCursor end(&document);
+  // goOn lets events through: the box may be destroyed there.
+  const QPointer<QPlainTextEdit> alive(&box);
+  bool whole = true;
+  for (qsizetype start = 0; start < text.size();) {
+    const qsizetype stop = StepEnd(text, start);
+    end.movePosition(QTextCursor::End);
+    end.insertText(text.mid(start, stop - start));
+    start = stop;
+    if (start >= text.size()) break;
+    const bool more = goOn();
+    if (!alive) return false;
+    if (!more) {
+      whole = false;
+      break;
+    }
+  }
+  document.setUndoRedoEnabled(true);
+  box.moveCursor(QTextCursor::Start);
+  return whole;
+}
+
+void SetPlaceholder(QPlainTextEdit& box, const QString& text) {
+  if (box.placeholderText() == text) return;
+  box.setPlaceholderText(text);
+  box.viewport()->update();
 }
 
 qsizetype LongestUnbrokenRun(QStringView text) {

@@ -16,6 +16,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <functional>
+
 #include "base/text.h"
 
 class QLineEdit;
@@ -38,6 +40,21 @@ QString BoxPlainText(const QPlainTextEdit& box);
 void ReplaceBox(QLineEdit& box, const Text& text);
 void ReplaceBox(QPlainTextEdit& box, const Text& text);
 void ReplaceBox(QPlainTextEdit& box, const QString& text);
+
+// A step of ReplaceBoxInSteps: laid out in a few milliseconds.
+inline constexpr qsizetype kFillStepCharacters = 1 << 16;
+
+// Replaces the whole text as ReplaceBox does, about kFillStepCharacters at a time (a step ends
+// after a line break where one is near, never inside a surrogate pair). Between steps `goOn`
+// runs (the window lets events through there); when it returns false the box keeps the part
+// filled so far. True when the whole text went in. The undo history is cleared either way. The
+// box may be destroyed inside `goOn`: the fill then ends without touching it.
+bool ReplaceBoxInSteps(QPlainTextEdit& box, const QString& text, const std::function<bool()>& goOn);
+
+// Sets the text shown while the box is empty and repaints the whole box: the toolkit repaints
+// only when the placeholder appears or disappears, so one reason replacing another would be
+// drawn over the old one, cut to the lines that changed for other causes.
+void SetPlaceholder(QPlainTextEdit& box, const QString& text);
 
 // The length of the longest run of characters that may hold no line-break opportunity: no
 // white space and nothing from the scripts that break between any two characters (from U+1100

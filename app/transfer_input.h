@@ -1,7 +1,7 @@
 #pragma once
-// Input while a transfer runs. The window handles events then only from the transfer's progress
-// callback, inside the transport, so no command may run there (a fetch inside a transfer would
-// nest inside the transport itself), and nothing may wait in the queue either: input held back
+// Input while a fetch runs. The window handles events then only from the fetch's own wait for
+// its article path, so no command may run there (a fetch would nest inside the waiting one),
+// and nothing may wait in the queue either: input held back
 // until the fetch ends used to land in whatever box had the focus by then ("abc" typed into the
 // address box showed up in the new title). PumpEventsDuringTransfer therefore lets every event
 // through at once but screens the input:

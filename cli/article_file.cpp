@@ -5,7 +5,8 @@ namespace {
 constexpr qsizetype kLargestNameBytes = 200;  // leaves room for " (n).txt" within NAME_MAX
 
 bool IsRefused(QChar c) {
-  return c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"/\\:*?\"<>|").contains(c);
+  // C1 controls too: a listing of the folder on a terminal would act on them.
+  return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || QStringView(u"/\\:*?\"<>|").contains(c);
 }
 
 QString TrimBlanksAndDots(const QString& name) {

@@ -6,7 +6,7 @@
 #include <string>
 
 // A file name (without extension) made from title: path separators, characters other file
-// systems refuse and control characters become "_"; blanks and dots are trimmed from both ends
+// systems refuse and control characters (C0, DEL and C1) become "_"; blanks and dots are trimmed from both ends
 // (no hidden files, no "." or ".."); at most 200 UTF-8 bytes, cut between characters; an empty
 // result becomes "untitled".
 QString SafeFileName(const QString& title);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cli/regular_file.h"
 #include "cli/url_parts.h"
 
 namespace {
@@ -67,6 +68,42 @@ std::vector<CookieFileEntry> ParseCookieFile(std::string_view content) {
   return entries;
 }
 
+bool ReadCookieFile(const std::string& path, std::vector<CookieFileEntry>& entries, std::string& error) {
+  std::string reason;
+  const FileDescriptor file = OpenRegularFile(AT_FDCWD, path.c_str(), O_RDONLY, /*followLinks=*/true, reason);
+  if (!file.valid()) {
+    error = "cannot read " + path + ": " + reason;
+    return false;
+  }
+  std::string content;
+  bool tooLarge = false;
+  struct stat status {};
+  // Measured first so that a large file is refused without reading it; the read is bounded
+  // too, should it grow meanwhile.
+  if (fstat(file.get(), &status) == 0 && static_cast<unsigned long long>(status.st_size) > kLargestCookieFileBytes) {
+    tooLarge = true;
+  }
+  if (tooLarge || !ReadAtMost(file.get(), kLargestCookieFileBytes, content, tooLarge, reason)) {
+    error = tooLarge ? path + " is too large for a cookie file" : "cannot read " + path + ": " + reason;
+    return false;
+  }
+  entries = ParseCookieFile(content);
+  return true;
+}
+
+bool CanWriteCookieJar(const std::string& path, std::string& error) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return true;  // written when the batch ends
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string reason = NotRegularReason(status.st_mode);
+  if (reason.empty()) return true;
+  error = "cannot write " + path + ": " + reason;
+  return false;
+}
+
 std::string CookiesForUrl(const std::vector<CookieFileEntry>& entries, std::string_view url, long long now) {
   const UrlParts parts = SplitUrl(url);
   std::string cookies;
@@ -92,17 +129,18 @@ std::string FormatCookieFile(const std::vector<CookieFileEntry>& entries) {
   return file;
 }
 
-void MergeCookieLines(std::vector<CookieFileEntry>& jar, const std::vector<std::string>& lines) {
+void MergeCookieLines(CookieJar& jar, const std::vector<std::string>& lines) {
+  std::string key;
   for (const std::string& line : lines) {
     CookieFileEntry entry;
     if (!ParseLine(line, entry)) continue;
-    bool replaced = false;
-    for (CookieFileEntry& held : jar) {
-      if (held.domain == entry.domain && held.path == entry.path && held.name == entry.name) {
-        held = entry;
-        replaced = true;
-      }
+    // Fields never hold a tab (lines are split at tabs), so the key is unambiguous.
+    key.assign(entry.domain).append(1, '\t').append(entry.path).append(1, '\t').append(entry.name);
+    const auto [found, added] = jar.index_.try_emplace(key, jar.entries_.size());
+    if (added) {
+      jar.entries_.push_back(std::move(entry));
+    } else {
+      jar.entries_[found->second] = std::move(entry);
     }
-    if (!replaced) jar.push_back(std::move(entry));
   }
 }

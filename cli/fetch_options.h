@@ -47,6 +47,7 @@ struct FetchOptions {
   RequestSettings request;
   OutputFormat format = OutputFormat::kText;
   bool crlf = false;        // CR LF line breaks in plain text and files instead of LF
+  bool frontMatter = false; // Markdown starts with YAML front matter (title, address, page metadata)
   bool quiet = false;       // no progress line, no notes on standard error (errors still)
   bool verbose = false;     // request and response header lines to standard error
   std::string selector = "#artContent";  // the element read as the article (CSS, first match)
@@ -55,9 +56,11 @@ struct FetchOptions {
   SaveMode saveMode = SaveMode::kSkipExisting;
   QString cookieJarFile;    // -c: where the responses' cookies are written; empty: nowhere
   int parallel = 1;         // transfers at once
-  int perHost = 2;          // transfers at once to one host (scheme, name and port)
+  int perHost = 0;          // cap on transfers at once to one host (scheme, name and port); 0: none
   double delaySeconds = 0;  // pause between the starts of two requests to one host
   int retries = 0;          // further attempts after a failure worth retrying
+  double connectTimeoutSeconds = 0;  // a connection not made by then ends the attempt; 0: --timeout alone
+  double maxTimeSeconds = 0;         // an attempt still running then is ended; 0: no such limit
   std::vector<AddressSource> sources;
 };
 
@@ -73,7 +76,9 @@ struct ParsedCommandLine {
 // Usage errors: no address source, an unknown option, a bad number, a method name outside the
 // routine's table, a USER:PASS value without a colon, a header without a colon or a header,
 // cookie or user agent holding CR or LF, an unknown --format, a -b cookie file that cannot be
-// read. An -i file that cannot be opened is the run's to report, before any request.
+// read, an -o value that names a file (an existing one, or a name with a file extension that is
+// no existing folder; a trailing "/" makes it a folder). An -i file that cannot be opened is the
+// run's to report, before any request.
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);
 
 // The index the routine uses for an HTTP method name (any case), or -1 for a name it does not know.

@@ -48,6 +48,12 @@ bool IsLineOrParagraphSeparator(std::string_view utf8, size_t i) {
   return utf8[i] == '\xE2' && utf8[i + 1] == '\x80' && (utf8[i + 2] == '\xA8' || utf8[i + 2] == '\xA9');
 }
 
+// C1 controls (U+0080 to U+009F) are escaped as C0 ones are: a terminal acts on them (U+009B
+// starts a control sequence) when the JSON goes to one. Called only at a well-formed character.
+bool IsC1Control(std::string_view utf8, size_t i, int length) {
+  return length == 2 && utf8[i] == '\xC2' && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+}
+
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
@@ -65,7 +71,7 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
         continue;
       }
       const int length = Utf8CharacterLength(utf8.substr(run));
-      if (length == 0 || (length == 3 && IsLineOrParagraphSeparator(utf8, run))) break;
+      if (length == 0 || (length == 3 && IsLineOrParagraphSeparator(utf8, run)) || IsC1Control(utf8, run, length)) break;
       run += static_cast<size_t>(length);
     }
     out.append(utf8.data() + i, run - i);
@@ -82,9 +88,12 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
         default: AppendEscape(out, c); break;
       }
       ++i;
-    } else if (Utf8CharacterLength(utf8.substr(i)) == 0) {
+    } else if (const int length = Utf8CharacterLength(utf8.substr(i)); length == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
+    } else if (length == 2) {
+      AppendEscape(out, static_cast<unsigned char>(utf8[i + 1]));
+      i += 2;
     } else {
       out += utf8[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
       i += 3;

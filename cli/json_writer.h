@@ -1,6 +1,7 @@
 #pragma once
 // JSON text written straight from UTF-8: strings are escaped byte by byte (quote, backslash,
-// control characters; U+2028 and U+2029 too, so a line can be pasted into a script), and a
+// C0 and C1 control characters, so that no control reaches a terminal the JSON is shown on;
+// U+2028 and U+2029 too, so a line can be pasted into a script), and a
 // byte sequence that is not UTF-8 becomes U+FFFD, so the output is always valid JSON.
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "base/code_page.h"
 #include "cli/cookie_file.h"
 #include "cli/url_parts.h"
+#include "html/html_document.h"
 #include "html/render/html_markdown.h"
 #include "net/http_request.h"
 
@@ -42,7 +43,67 @@ std::string HeaderValue(std::string_view headers, std::string_view name) {
   return {};
 }
 
+std::string Trimmed(const Text& value) {
+  std::string utf8 = TextToUtf8(value);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  size_t begin = 0;
+  size_t end = utf8.size();
+  while (begin < end && blank(utf8[begin])) ++begin;
+  while (end > begin && blank(utf8[end - 1])) --end;
+  return utf8.substr(begin, end - begin);
+}
+
+// Sets field from the attribute unless an earlier element already did.
+void Fill(std::string& field, const HtmlDocument& element, const char* attribute) {
+  if (field.empty()) field = Trimmed(element.GetAttribute(attribute));
+}
+
+bool HasToken(std::string_view list, std::string_view token) {
+  const std::string lower = AsciiLowerCopy(list);
+  size_t start = 0;
+  while (start < lower.size()) {
+    size_t end = lower.find_first_of(" \t\n\r\f", start);
+    if (end == std::string::npos) end = lower.size();
+    if (std::string_view(lower).substr(start, end - start) == token) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
+
+PageMeta ReadPageMeta(const HtmlNode& node) {
+  PageMeta meta;
+  if (node.tree == nullptr) return meta;
+  HtmlDocument document;
+  document.Attach(HtmlNode{node.tree, node.tree->document()});
+  meta.lang = Trimmed(document.GetElementsByTagName("html").Item(1).GetAttribute("lang"));
+
+  std::string ogDescription;
+  std::string ogUrl;
+  const HtmlElementList metas = document.GetElementsByTagName("meta");
+  for (int i = 1, count = metas.Length(); i <= count; ++i) {
+    const HtmlDocument element = metas.Item(i);
+    // Names and properties are ASCII case-insensitive; content is only read for the keys kept.
+    const std::string name = AsciiLowerCopy(Trimmed(element.GetAttribute("name")));
+    const std::string property = AsciiLowerCopy(Trimmed(element.GetAttribute("property")));
+    if (name == "description") Fill(meta.description, element, "content");
+    if (name == "keywords") Fill(meta.keywords, element, "content");
+    if (name == "author") Fill(meta.author, element, "content");
+    if (property == "article:published_time") Fill(meta.published, element, "content");
+    if (property == "og:site_name") Fill(meta.siteName, element, "content");
+    if (property == "og:description") Fill(ogDescription, element, "content");
+    if (property == "og:url") Fill(ogUrl, element, "content");
+  }
+  const HtmlElementList links = document.GetElementsByTagName("link");
+  for (int i = 1, count = links.Length(); i <= count && meta.canonical.empty(); ++i) {
+    const HtmlDocument element = links.Item(i);
+    if (HasToken(TextToUtf8(element.GetAttribute("rel")), "canonical")) Fill(meta.canonical, element, "href");
+  }
+  if (meta.description.empty()) meta.description = std::move(ogDescription);
+  if (meta.canonical.empty()) meta.canonical = std::move(ogUrl);
+  return meta;
+}
 
 PageFetch FetchPage(const std::string& url, const RequestSettings& settings, const PageFetchWanted& wanted) {
   HttpRequestSettings request;
@@ -63,15 +124,7 @@ PageFetch FetchPage(const std::string& url, const RequestSettings& settings, con
   request.timeoutSeconds = settings.timeoutSeconds;
   request.headerTrace = wanted.headerTrace;
   request.collectCookieJar = wanted.cookieJar;
-  TransferProgress progress;
-  if (wanted.progress) {
-    progress = [&wanted](long long received, long long expected) {
-      wanted.progress(received, expected);
-      return true;
-    };
-  }
-
-  ArticleFetch fetched = FetchArticle(request, progress, wanted.selector);
+  ArticleFetch fetched = FetchArticle(request, wanted.progress, wanted.selector);
   const HttpOutcome& outcome = fetched.outcome;
   PageFetch page;
   page.url = url;
@@ -96,6 +149,7 @@ PageFetch FetchPage(const std::string& url, const RequestSettings& settings, con
   page.hasArticle = fetched.hasArticle;
   page.pageCut = fetched.pageCut;
   if (wanted.markdown && fetched.hasArticle) page.markdown = ElementMarkdown(fetched.article, page.finalUrl);
+  if (fetched.hasArticle) page.meta = ReadPageMeta(fetched.article);
   page.cookieJar = std::move(fetched.outcome.cookieJar);
   return page;
 }

@@ -9,6 +9,22 @@
 #include <vector>
 
 #include "cli/fetch_options.h"
+#include "html/html_tree.h"
+
+// What a page says about itself, UTF-8, blanks trimmed; empty where the page does not say.
+struct PageMeta {
+  std::string lang;         // <html lang>
+  std::string description;  // <meta name=description>, else og:description
+  std::string keywords;     // <meta name=keywords>
+  std::string author;       // <meta name=author>
+  std::string published;    // <meta property=article:published_time>
+  std::string canonical;    // <link rel=canonical href>, as written, else og:url
+  std::string siteName;     // <meta property=og:site_name>
+};
+
+// The metadata of the page that node belongs to (any node of it), read in one walk over its
+// <meta> and <link> elements; the first value given for a key wins. Empty for an empty node.
+PageMeta ReadPageMeta(const HtmlNode& node);
 
 struct PageFetch {
   std::string url;         // the address as given
@@ -30,6 +46,7 @@ struct PageFetch {
   std::string title;       // line breaks as in the page's rendered title
   std::string text;        // the article's rendered text, LF line breaks
   std::string markdown;    // the article as Markdown, when asked for
+  PageMeta meta;           // read when the article was found
   bool hasArticle = false; // the selector matched an element
   bool pageCut = false;    // the page was too large to parse whole
   std::vector<std::string> cookieJar;  // Netscape cookie-file lines of the responses' cookies
@@ -41,8 +58,9 @@ struct PageFetchWanted {
   bool cookieJar = false;
   // Request and response header lines (incoming true for the response's), for -v.
   std::function<void(bool incoming, std::string_view line)> headerTrace;
-  // Bytes received so far and expected (-1 unknown); called now and then during the transfer.
-  std::function<void(long long received, long long expected)> progress;
+  // Bytes received so far and expected (-1 unknown); called about every 50 ms during the
+  // transfer, also while nothing arrives. Returning false stops it, as cancelled.
+  std::function<bool(long long received, long long expected)> progress;
 };
 
 PageFetch FetchPage(const std::string& url, const RequestSettings& settings, const PageFetchWanted& wanted);

@@ -27,16 +27,17 @@ std::string HumanBytes(double bytes) {
   return text;
 }
 
-void ProgressLine::Show(size_t done, size_t failed, size_t total, long long bytes, long long expected) {
+void ProgressLine::Show(size_t done, size_t failed, size_t total, bool totalKnown, long long bytes, long long expected,
+                        const std::string& note) {
   if (!enabled_) return;
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   if (elapsed < kQuietSeconds) return;
   const double rate = bytes / elapsed;
   std::string line;
-  if (total > 1) {
-    line = "[" + std::to_string(done) + "/" + std::to_string(total) + "] failed " + std::to_string(failed) + ", " +
-           HumanBytes(static_cast<double>(bytes)) + ", " + HumanBytes(rate) + "/s";
-    if (done > 0 && done < total) line += ", " + Duration(elapsed / done * (total - done)) + " left";
+  if (total > 1 || !totalKnown) {
+    line = "[" + std::to_string(done) + "/" + std::to_string(total) + (totalKnown ? "" : "+") + "] failed " +
+           std::to_string(failed) + ", " + HumanBytes(static_cast<double>(bytes)) + ", " + HumanBytes(rate) + "/s";
+    if (totalKnown && done > 0 && done < total) line += ", " + Duration(elapsed / done * (total - done)) + " left";
   } else {
     line = HumanBytes(static_cast<double>(bytes));
     if (expected > 0) {
@@ -45,6 +46,7 @@ void ProgressLine::Show(size_t done, size_t failed, size_t total, long long byte
     }
     line += ", " + HumanBytes(rate) + "/s";
   }
+  if (!note.empty()) line += "; " + note;
   std::fprintf(stderr, "\r\x1b[K%s", line.c_str());
   std::fflush(stderr);
   shown_ = true;

@@ -10,8 +10,12 @@ class ProgressLine {
  public:
   explicit ProgressLine(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
 
-  // Redraws the line. expected is -1 when unknown (single addresses only).
-  void Show(size_t done, size_t failed, size_t total, long long bytes, long long expected);
+  // Redraws the line. `total` is the addresses read so far, all of them once `totalKnown`;
+  // while more may come the count reads "12+" and no time left is given. expected is -1 when
+  // unknown (single addresses only).
+  // `note`, when not empty, ends the line (a retry under way).
+  void Show(size_t done, size_t failed, size_t total, bool totalKnown, long long bytes, long long expected,
+            const std::string& note = {});
   // Removes the line, before anything else is written to the terminal.
   void Clear();
 

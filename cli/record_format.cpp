@@ -53,7 +53,69 @@ void AppendBoolField(std::string& out, const char* key, bool value) {
   out += value ? "true" : "false";
 }
 
+// The metadata keys in the order they are written, with their JSON and YAML names.
+struct MetaKey {
+  const char* name;
+  std::string PageMeta::*field;
+};
+constexpr MetaKey kMetaKeys[] = {
+    {"lang", &PageMeta::lang},           {"description", &PageMeta::description},
+    {"keywords", &PageMeta::keywords},   {"author", &PageMeta::author},
+    {"published", &PageMeta::published}, {"canonical", &PageMeta::canonical},
+    {"site_name", &PageMeta::siteName},
+};
+
+void AppendYamlEscape(std::string& out, unsigned code) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+}
+
 }  // namespace
+
+std::string YamlQuoted(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  size_t i = 0;
+  while (i < value.size()) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (c < 0x20 || c == 0x7F) {
+            AppendYamlEscape(out, c);
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      ++i;
+      continue;
+    }
+    const int length = Utf8CharacterLength(value.substr(i));
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    unsigned code = c & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(value[i + k]) & 0x3F);
+    if ((code >= 0x80 && code <= 0x9F) || code == 0x2028 || code == 0x2029 || code == 0xFEFF || code == 0xFFFE ||
+        code == 0xFFFF) {
+      AppendYamlEscape(out, code);
+    } else {
+      out.append(value.substr(i, static_cast<size_t>(length)));
+    }
+    i += static_cast<size_t>(length);
+  }
+  out += '"';
+  return out;
+}
 
 std::string FormatArticleText(const PageFetch& page, bool crlf) {
   std::string out;
@@ -64,10 +126,21 @@ std::string FormatArticleText(const PageFetch& page, bool crlf) {
   return out;
 }
 
-std::string FormatArticleMarkdown(const PageFetch& page, bool crlf) {
+std::string FormatArticleMarkdown(const PageFetch& page, bool crlf, bool frontMatter) {
   std::string out;
   const std::string title = OneLine(page.title);
   out.reserve(title.size() + page.markdown.size() + 8);
+  if (frontMatter) {
+    std::string yaml = "---\n";
+    if (!page.title.empty()) yaml += "title: " + YamlQuoted(page.title) + "\n";
+    yaml += "url: " + YamlQuoted(page.finalUrl.empty() ? page.url : page.finalUrl) + "\n";
+    for (const MetaKey& key : kMetaKeys) {
+      const std::string& value = page.meta.*key.field;
+      if (!value.empty()) yaml += std::string(key.name) + ": " + YamlQuoted(value) + "\n";
+    }
+    yaml += "---\n\n";
+    AppendLines(out, yaml, crlf);
+  }
   if (!title.empty()) AppendLines(out, "# " + title + "\n\n", crlf);
   AppendLines(out, page.markdown, crlf);
   return out;
@@ -111,6 +184,20 @@ std::string FormatJsonRecord(const PageFetch& page, const RecordOutcome& outcome
   AppendStringField(out, "charset", page.charset);
   AppendStringField(out, "title", page.title);
   AppendStringField(out, "text", page.text);
+  AppendKey(out, "meta");
+  out += '{';
+  bool firstMeta = true;
+  for (const MetaKey& key : kMetaKeys) {
+    const std::string& value = page.meta.*key.field;
+    if (value.empty()) continue;
+    if (!firstMeta) out += ',';
+    firstMeta = false;
+    out += '"';
+    out += key.name;
+    out += "\":";
+    AppendJsonString(out, value);
+  }
+  out += '}';
   if (!outcome.file.empty()) AppendStringField(out, "file", outcome.file);
   AppendNumberField(out, "bytes", page.bytes);
   AppendBoolField(out, "complete", page.responded && page.complete && !page.pageCut);

@@ -1,10 +1,11 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECTED=a;b;... -DVERSION=x.y.z -DCOMMAND=bin/quireon-fetch
-#       -P install_check.cmake
-# Installs BUILD_DIR into a fresh PREFIX, fails unless every EXPECTED path (relative to PREFIX)
-# is a file there, the desktop entry says what the menus need, and the installed COMMAND runs
-# and gives VERSION.
+#       -DCHANGELOG=packaging/changelog -DREADELF=readelf -P install_check.cmake
+# Installs BUILD_DIR into a fresh PREFIX with --strip, as the README says, and fails unless the
+# files there are exactly the EXPECTED paths (relative to PREFIX), the programs carry no
+# debugging sections, the desktop entry says what the menus need, the installed COMMAND runs and
+# gives VERSION, and the CHANGELOG's latest entry is that VERSION.
 file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --strip
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}): ${errors}")
@@ -15,6 +16,25 @@ foreach(path IN LISTS EXPECTED)
     message(SEND_ERROR "not installed: ${path}")
   endif()
 endforeach()
+# Nothing else either: a second install rule elsewhere would put a file in two places.
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
+list(REMOVE_ITEM installed ${EXPECTED})
+if(installed)
+  message(SEND_ERROR "installed but not expected: ${installed}")
+endif()
+
+file(GLOB programs ${PREFIX}/bin/*)
+foreach(program IN LISTS programs)
+  execute_process(COMMAND ${READELF} -S --wide ${program} OUTPUT_VARIABLE sections)
+  if(sections MATCHES "\\.debug_|\\.symtab")
+    message(SEND_ERROR "not stripped: ${program}")
+  endif()
+endforeach()
+
+file(STRINGS ${CHANGELOG} latest LIMIT_COUNT 1)
+if(NOT latest MATCHES "^quireon \\(${VERSION}\\) ")
+  message(SEND_ERROR "the changelog's latest entry is not version ${VERSION}: ${latest}")
+endif()
 
 file(GLOB_RECURSE desktop_entry ${PREFIX}/*/applications/quireon.desktop)
 if(desktop_entry)

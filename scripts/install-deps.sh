@@ -4,7 +4,8 @@
 #   install-deps.sh          building, running and benchmarking (what scripts/run.sh needs)
 #   install-deps.sh --test   that, and the test tools of scripts/test.sh: the fuzzing compiler and
 #                            its runtime, Valgrind, a proxy for the proxy tests, dpkg-dev for
-#                            the package's dependency list
+#                            the package's dependency list, lintian for the package, zsh for the
+#                            completion test (bash is always there)
 set -euo pipefail
 
 packages=(
@@ -18,7 +19,7 @@ packages=(
   fonts-wqy-microhei
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(tinyproxy clang libclang-rt-14-dev valgrind dpkg-dev)
+  packages+=(tinyproxy clang libclang-rt-14-dev valgrind dpkg-dev lintian zsh)
 fi
 
 missing=()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "article/article_fetch.h"
+#include "base/code_page.h"
 
 namespace {
 
@@ -45,7 +46,49 @@ TEST(FetchReport, WhatCutAPageIsSaidBesideTheArticle) {
     fetch.outcome.complete = c.cut == BodyCut::kNone;
     fetch.outcome.bytesReceived = 256LL << 20;
     EXPECT_EQ(FetchSummary(fetch), QString::fromUtf8(c.summary));
-    EXPECT_EQ(EmptyContentReason(fetch), QString());
+    EXPECT_EQ(EmptyContentReason(fetch, QStringLiteral("http://quireon.example/a/1.html")), QString());
+  }
+}
+
+TEST(FetchReport, AnUnreadableAddressSaysWhatIsWrongWithIt) {
+  struct Case { const char* address; const char* reason; };
+  const Case cases[] = {
+      {"quireon.example/a/1.html", "地址需以 http:// 或 https:// 开头"},
+      {"  ", "没有输入地址"},
+      {"ftp://quireon.example/a/1.html", "只能打开 http:// 或 https:// 地址"},
+      {"HTTP://quireon.example:99999/", "地址中的主机名或端口无法使用"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    ArticleFetch fetch;
+    fetch.outcome.failureCode = 701;
+    fetch.outcome.statusText = Utf8ToText("701 解析URL地址失败!");
+    EXPECT_EQ(EmptyContentReason(fetch, QString::fromUtf8(c.address)),
+              QString::fromUtf8("701 解析URL地址失败!\n") + QString::fromUtf8(c.reason));
+    EXPECT_EQ(FetchSummary(fetch), QStringLiteral("获取失败：701 解析URL地址失败!"));
+  }
+}
+
+TEST(FetchReport, RefusedAndUnknownHostsAreNamedInTheSummary) {
+  // libcurl's own words for each.
+  struct Case { const char* cause; const char* host; int port; const char* summary; };
+  const Case cases[] = {
+      {"Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server "
+       "(Connection refused)", "127.0.0.1", 9, "获取失败：连接被拒绝（127.0.0.1:9）"},
+      {"Could not resolve host: quireon-test.invalid", "quireon-test.invalid", 80,
+       "获取失败：找不到主机 quireon-test.invalid"},
+      {"Failed to connect to 10.0.0.1 port 80 after 30000 ms: Timeout was reached", "10.0.0.1", 80,
+       "获取失败：711 发送请求失败!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    ArticleFetch fetch;
+    fetch.outcome.failureCode = 711;
+    fetch.outcome.statusText = Utf8ToText("711 发送请求失败!");
+    fetch.outcome.cause = c.cause;
+    fetch.outcome.host = c.host;
+    fetch.outcome.port = c.port;
+    EXPECT_EQ(FetchSummary(fetch), QString::fromUtf8(c.summary));
   }
 }
 

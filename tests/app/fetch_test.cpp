@@ -10,6 +10,8 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -18,16 +20,21 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "app/article_job.h"
 #include "app/event_pumps.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/text_boxes.h"
 #include "base/code_page.h"
 #include "base/event_hooks.h"
+#include "article/article_fetch.h"
 #include "html/html_document.h"
 #include "tests/app/local_server.h"
 
@@ -135,31 +142,74 @@ class WhenTransferShows {
   bool ran_ = false;
 };
 
-// Runs an action at the first event point of whatever runs next (a click handled while the
-// request waits), and lets every event point through to the pump installed before it.
-class AtFirstEventPoint {
+// Runs an action once, from a timer, while the fetch clicked next waits for its page: the timer
+// fires while the window lets events through, as a handler's action would.
+class WhileFetching {
  public:
-  explicit AtFirstEventPoint(std::function<void()> action)
-      : action_(std::move(action)), pump_(SetProcessEventsHook([this] { Run(); })) {}
-  ~AtFirstEventPoint() { SetProcessEventsHook(std::move(pump_)); }
-  AtFirstEventPoint(const AtFirstEventPoint&) = delete;
-  AtFirstEventPoint& operator=(const AtFirstEventPoint&) = delete;
-
+  explicit WhileFetching(std::function<void()> action) {
+    QTimer::singleShot(0, [this, action = std::move(action)] {
+      ran_ = true;
+      action();
+    });
+  }
   bool ran() const { return ran_; }
 
  private:
-  void Run() {
-    if (!ran_) {
-      ran_ = true;
-      action_();
-    }
-    if (pump_) pump_();
-  }
-
-  std::function<void()> action_;
-  EventHook pump_;
   bool ran_ = false;
 };
+
+// An article path for MainWindow::SetArticlePath: the real one, then a reading stage that lasts
+// until released (20 s at most), as a hostile page's styling would.
+class SlowReading {
+ public:
+  ~SlowReading() {
+    Release();
+    WaitForAbandonedArticleJobs();  // the path's thread uses this object to its end
+  }
+
+  ArticlePath Path() {
+    return [this](const HttpRequestSettings& settings, const TransferProgress& progress) {
+      ArticleFetch fetch = FetchArticle(settings, progress);
+      std::unique_lock lock(mutex_);
+      reading_ = true;
+      released_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
+      reading_ = false;
+      return fetch;
+    };
+  }
+  bool Reading() {
+    const std::lock_guard lock(mutex_);
+    return reading_;
+  }
+  void Release() {
+    {
+      const std::lock_guard lock(mutex_);
+      release_ = true;
+    }
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool reading_ = false;
+  bool release_ = false;
+};
+
+// Whether the screen shows a control as it draws now. The offscreen platform grabs what was
+// painted into the window (partial repaints and all), the control's grab draws it afresh: a
+// region the control did not repaint after a change keeps stale pixels and differs.
+bool ShownAsDrawn(QWidget* control) {
+  QWidget* window = control->window();
+  const QPoint at = control->mapTo(window, QPoint(0, 0));
+  const QImage shown = window->screen()
+                           ->grabWindow(window->winId(), at.x(), at.y(), control->width(),
+                                        control->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return !shown.isNull() && shown == drawn;
+}
 
 std::string RefusedAddress() {
   return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/gbk.html";
@@ -176,6 +226,8 @@ TEST_F(FetchTest, EachFetchReplacesBothBoxes) {
       {server_->Address("plain.html").str(), kNoArticleTitle, "",
        "页面已打开，但其中没有文章内容（找不到 artContent 元素）。"},
       {"", "", "", "701 解析URL地址失败!"},
+      {"quireon.example/a/1.html", "", "",
+       "701 解析URL地址失败!\n地址需以 http:// 或 https:// 开头"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -217,10 +269,11 @@ TEST_F(FetchTest, EnterInTheAddressBoxFetches) {
 
 TEST_F(FetchTest, AFailureShowsTheTransportsCauseAndTheHost) {
   const int port = ClosedPort();
-  struct Case { std::string address; const char* host; const char* cause; };
+  struct Case { std::string address; const char* host; const char* cause; const char* summary; };
   const Case cases[] = {
-      {"http://127.0.0.1:" + std::to_string(port) + "/", "", "refused"},
-      {"http://quireon-test.invalid/page", "quireon-test.invalid", "resolve"},
+      {"http://127.0.0.1:" + std::to_string(port) + "/", "", "refused", "获取失败：连接被拒绝（"},
+      {"http://quireon-test.invalid/page", "quireon-test.invalid", "resolve",
+       "获取失败：找不到主机 quireon-test.invalid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -233,11 +286,27 @@ TEST_F(FetchTest, AFailureShowsTheTransportsCauseAndTheHost) {
     EXPECT_TRUE(reason.contains(QString::fromUtf8(c.cause), Qt::CaseInsensitive))
         << reason.toStdString();
     EXPECT_TRUE(Status()->isVisible());
-    EXPECT_TRUE(Status()->text().startsWith(QStringLiteral("获取失败"))) << Status()->text().toStdString();
+    EXPECT_TRUE(Status()->text().startsWith(QString::fromUtf8(c.summary)))
+        << Status()->text().toStdString();
+    EXPECT_TRUE(Status()->text().contains(host)) << Status()->text().toStdString();
   }
   Fetch(server_->Address("gbk.html"));
   EXPECT_FALSE(Status()->isVisible());  // a good fetch has nothing to add
   EXPECT_EQ(ContentBox()->placeholderText(), QString());
+}
+
+TEST_F(FetchTest, AFailureAfterAFailureRepaintsItsWholeReason) {
+  // Each reason replaces the one before it on screen: none is painted over another.
+  const Text addresses[] = {Text(RefusedAddress()), Text(), slowServer_->Address("missing"),
+                            Text(RefusedAddress())};
+  for (const Text& address : addresses) {
+    SCOPED_TRACE(address.str());
+    Fetch(address);
+    for (QWidget* reason : {static_cast<QWidget*>(ContentBox()), static_cast<QWidget*>(Status())}) {
+      EXPECT_TRUE(QTest::qWaitFor([reason] { return ShownAsDrawn(reason); }, 2000))
+          << reason->objectName().toStdString();
+    }
+  }
 }
 
 TEST_F(FetchTest, ARefusalAndACutBodyAreSaid) {
@@ -302,6 +371,34 @@ TEST_F(FetchTest, ProgressShowsDuringTheTransferAndEscCancelsIt) {
   }
 }
 
+TEST_F(FetchTest, ACancelShowsWhatArrivedMarkedIncomplete) {
+  // Esc once part of the page is in: said as a cancel, with the title and text so far; a part
+  // without the article says the cancel, not that the page has none.
+  struct Case { const char* path; const char* shown; const char* title; const char* text;
+                const char* said; };
+  const Case cases[] = {
+      {"part", " B / 97.7 KB", "半页", "第一段", "已取消，页面不完整（已收到 "},
+      {"stall", "3 B / 10 B", "", "", "已取消，页面不完整（已收到 3 B / 10 B）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const WhenTransferShows escape(Progress(), QString::fromUtf8(c.shown), [this] {
+      QTest::keyClick(window_.get(), Qt::Key_Escape);
+    });
+    Fetch(slowServer_->Address(c.path));
+    ASSERT_TRUE(escape.ran());
+    EXPECT_EQ(TitleBox()->text(), QString::fromUtf8(c.title));
+    EXPECT_EQ(BoxPlainText(*ContentBox()), QString::fromUtf8(c.text));
+    EXPECT_TRUE(Status()->isVisible());
+    EXPECT_TRUE(Status()->text().startsWith(QString::fromUtf8(c.said))) << Status()->text().toStdString();
+    const QString reason = ContentBox()->placeholderText();
+    if (*c.text == '\0') {
+      EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.said))) << reason.toStdString();
+      EXPECT_FALSE(reason.contains(QStringLiteral("artContent"))) << reason.toStdString();
+    }
+  }
+}
+
 TEST_F(FetchTest, InputDuringATransferGoesToTheAddressBoxOrNowhere) {
   // The address box stays editable; keys and clicks aimed elsewhere are dropped, not queued to
   // land in some box after the fetch; Enter does not start a fetch inside the transfer.
@@ -329,49 +426,102 @@ TEST_F(FetchTest, InputDuringATransferGoesToTheAddressBoxOrNowhere) {
 TEST_F(FetchTest, ANestedFetchEndsFirstAndTheOuterClickWins) {
   Text nestedTitle;
   bool busyAfterNested = false;
-  const AtFirstEventPoint secondClick([&] {
-    // A second click while the first request waits: it runs whole, inside the first.
+  const WhileFetching secondClick([&] {
+    // A second click while the first page is awaited: it runs whole, inside the first.
     ReplaceBox(*AddressBox(), server_->Address("utf8.html"));
-    QTest::mouseClick(FetchButton(), Qt::LeftButton);
+    FetchButton()->click();
     nestedTitle = ReadBox(*TitleBox());
     const QCursor* cursor = QGuiApplication::overrideCursor();
     busyAfterNested = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
   });
-  Fetch(server_->Address("gbk.html"));
+  Fetch(slowServer_->Address("late"));
 
   ASSERT_TRUE(secondClick.ran());
   EXPECT_EQ(nestedTitle, Utf8ToText(kUtf8Title));
   EXPECT_TRUE(busyAfterNested);  // the outer fetch still shows it
-  EXPECT_EQ(ReadBox(*TitleBox()), Utf8ToText(kGbkTitle));
-  EXPECT_EQ(ReadBox(*ContentBox()), Utf8ToText(kGbkText));
-  EXPECT_EQ(document_.Title(), Utf8ToText(kGbkTitle));
+  EXPECT_EQ(TitleBox()->text(), QStringLiteral("迟到的页面"));
+  EXPECT_EQ(BoxPlainText(*ContentBox()), QStringLiteral("晚到的正文"));
+  EXPECT_EQ(TextToQString(document_.Title()), QStringLiteral("迟到的页面"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   // The address typed during the fetch stays for the next one.
   EXPECT_EQ(ReadBox(*AddressBox()), server_->Address("utf8.html"));
 }
 
 TEST_F(FetchTest, TheWindowGoesAwayDuringAFetch) {
-  // Closed: the fetch still finishes into the hidden window. Destroyed: it stops touching it.
+  // Closed: the fetch ends as cancelled at once. Destroyed: it stops touching the window.
   for (const bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destroyed" : "closed");
     if (!window_) window_ = std::make_unique<MainWindow>(document_);
-    const AtFirstEventPoint goAway([&] {
+    window_->show();
+    const WhileFetching goAway([&] {
       if (destroy) {
         window_.reset();
       } else {
         window_->close();
       }
     });
-    ReplaceBox(*AddressBox(), server_->Address("gbk.html"));
+    ReplaceBox(*TitleBox(), Text("earlier"));
+    ReplaceBox(*AddressBox(), slowServer_->Address("late"));
     const QPointer<QPushButton> button = FetchButton();
     button->click();
     EXPECT_TRUE(goAway.ran());
     EXPECT_EQ(button.isNull(), destroy);
     if (!destroy) {
-      EXPECT_EQ(ReadBox(*TitleBox()), Utf8ToText(kGbkTitle));
+      EXPECT_EQ(TitleBox()->text(), QString());
+      EXPECT_TRUE(Status()->text().startsWith(QStringLiteral("已取消"))) << Status()->text().toStdString();
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(document_.Title(), Text(""));  // nothing handed over from an unfinished fetch
   }
+}
+
+TEST_F(FetchTest, EscDuringASlowStageIsActedOnAtOnce) {
+  // The page is in; reading it would take 20 s. Esc ends the fetch while the path still reads:
+  // the window does not wait for it, and hands nothing of it over.
+  SlowReading slow;
+  window_->SetArticlePath(slow.Path());
+  QElapsedTimer clock;
+  qint64 escapeAt = -1;
+  const WhenTransferShows escape(Progress(), QStringLiteral("正在解码和解析"), [&] {
+    escapeAt = clock.elapsed();
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+  });
+  clock.start();
+  Fetch(server_->Address("gbk.html"));
+  const qint64 endedAt = clock.elapsed();
+  ASSERT_TRUE(escape.ran()) << "the reading stage was never shown";
+  EXPECT_TRUE(slow.Reading());
+  EXPECT_LT(endedAt - escapeAt, 1000);
+  EXPECT_EQ(TitleBox()->text(), QString());
+  EXPECT_EQ(Status()->text(), QStringLiteral("已取消。"));
+  EXPECT_EQ(document_.Title(), Text(""));
+  EXPECT_FALSE(Progress()->isVisible());
+}
+
+TEST_F(FetchTest, EscWhileTheBoxIsFilledStopsFillingAndSaysSo) {
+  // A text of many steps, no request: Esc between two steps leaves the part filled so far.
+  std::string text;
+  for (int line = 0; text.size() < 40 * static_cast<size_t>(kFillStepCharacters); ++line) {
+    text += "第 " + std::to_string(line) + " 行\n";
+  }
+  window_->SetArticlePath([&text](const HttpRequestSettings&, const TransferProgress&) {
+    ArticleFetch fetch;
+    fetch.outcome.responded = fetch.outcome.complete = true;
+    fetch.outcome.httpStatus = 200;
+    fetch.hasArticle = true;
+    fetch.text = text;
+    return fetch;
+  });
+  const WhenTransferShows escape(Progress(), QStringLiteral("正在填入正文"), [this] {
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+  });
+  Fetch(Text("http://quireon.example/a/1.html"));
+  ASSERT_TRUE(escape.ran());
+  const QString shown = BoxPlainText(*ContentBox());
+  EXPECT_FALSE(shown.isEmpty());
+  EXPECT_LT(shown.size(), QString::fromUtf8(text).size());
+  EXPECT_TRUE(QString::fromUtf8(text).startsWith(shown));
+  EXPECT_EQ(Status()->text(), QStringLiteral("已取消，正文只显示了一部分"));
 }
 
 TEST_F(FetchTest, ProgressDuringATransferRepaintsTheWindow) {
@@ -409,27 +559,43 @@ TEST_F(FetchTest, TheProgramStartsAndEndsWithNothingFetched) {
   EXPECT_EQ(seen, 1);
 }
 
-TEST_F(FetchTest, ClosingDuringAFetchEndsTheProgramAfterIt) {
-  // The close is handled inside the request; the quit it causes must wait for the main loop,
-  // which then ends, after the fetch has finished.
+TEST_F(FetchTest, ClosingDuringASlowStageEndsTheProgramAtOnce) {
+  // The page is in and reading it would take 20 s: closing ends the main loop while the path
+  // still reads; the program waits for it only after the window is gone.
   window_.reset();
   const Text address = server_->Address("gbk.html");
-  Text titleAfterFetch;
-  QTimer::singleShot(0, [&] {
-    MainWindow* window = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (auto* candidate = qobject_cast<MainWindow*>(top); candidate && candidate->isVisible()) {
-        window = candidate;
-      }
-    }
-    ASSERT_NE(window, nullptr);
-    const AtFirstEventPoint close([window] { window->close(); });
-    ReplaceBox(*window->findChild<QLineEdit*>(QStringLiteral("编辑框1")), address);
-    window->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
-    titleAfterFetch = ReadBox(*window->findChild<QLineEdit*>(QStringLiteral("编辑框3")));
+  SlowReading slow;
+  QElapsedTimer clock;
+  qint64 closedAt = -1;
+  qint64 quitAt = -1;
+  bool readingAtQuit = false;
+  std::unique_ptr<WhenTransferShows> close;
+  const QMetaObject::Connection quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] {
+    quitAt = clock.elapsed();
+    readingAtQuit = slow.Reading();
+    slow.Release();
   });
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* window = qobject_cast<MainWindow*>(top);
+      if (window == nullptr || !window->isVisible()) continue;
+      window->SetArticlePath(slow.Path());
+      close = std::make_unique<WhenTransferShows>(
+          window->findChild<QProgressBar*>(QStringLiteral("进度条1")), QStringLiteral("正在解码和解析"),
+          [&, window] {
+            closedAt = clock.elapsed();
+            window->close();
+          });
+      ReplaceBox(*window->findChild<QLineEdit*>(QStringLiteral("编辑框1")), address);
+      window->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+    }
+  });
+  clock.start();
   EXPECT_EQ(RunProgram(*qApp), 0);
-  EXPECT_EQ(titleAfterFetch, Utf8ToText(kGbkTitle));
+  QObject::disconnect(quitting);
+  ASSERT_GE(closedAt, 0) << "the reading stage was never shown";
+  EXPECT_TRUE(readingAtQuit);
+  EXPECT_LT(quitAt - closedAt, 1000);
 }
 
 TEST_F(FetchTest, ClosingDuringATransferEndsTheProgramPromptly) {

@@ -4,7 +4,9 @@
 
 #include <QtGui/QFont>
 #include <QtGui/QGlyphRun>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
+#include <QtGui/QImage>
 #include <QtGui/QScreen>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextLayout>
@@ -14,6 +16,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
 #include <QtWidgets/QApplication>
@@ -68,12 +71,12 @@ TEST_F(MainWindowTest, ControlsHaveTheirKindPlaceSizeAndText) {
     SCOPED_TRACE(c.name);
     const QWidget* control = Find(c.name);
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->parentWidget(), &window_);
+    EXPECT_EQ(control->parentWidget(), Find("客户区"));
     EXPECT_STREQ(control->metaObject()->className(), c.kind);
     EXPECT_EQ(control->geometry(), c.place);
     EXPECT_EQ(ControlText(*control), QString::fromUtf8(c.text));
     // Every control lies inside the client area.
-    EXPECT_TRUE(window_.rect().contains(control->geometry()));
+    EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()));
     if (std::string_view(c.name) == "进度条1" || std::string_view(c.name) == "标签4") {
       EXPECT_TRUE(control->isHidden());
     }
@@ -100,7 +103,51 @@ TEST_F(MainWindowTest, FixedCentredWindowWithTitleAndIcon) {
 
   window_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-  EXPECT_EQ(window_.frameGeometry().topLeft(), CentredTopLeft(window_.screen()->geometry()));
+  const QRect screen = window_.screen()->availableGeometry();
+  EXPECT_EQ(window_.frameGeometry().topLeft(), PlacedTopLeft(window_.frameGeometry().size(), screen));
+  EXPECT_EQ(window_.frameGeometry().center(), screen.center());
+}
+
+TEST_F(MainWindowTest, OnASmallScreenTheWindowStaysInViewAndScrolls) {
+  QScreen* small = nullptr;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->availableGeometry().width() < kWindowOuterWidth) small = screen;
+  }
+  if (small == nullptr) GTEST_SKIP() << "no screen smaller than the window";
+  HtmlDocument document;
+  MainWindow window(document);
+  // Opened on the small screen, as a window manager would open it there.
+  window.move(small->availableGeometry().topLeft() + QPoint(40, 30));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QRect available = small->availableGeometry();
+  EXPECT_EQ(window.screen(), small);
+  EXPECT_TRUE(available.contains(window.frameGeometry()));
+  EXPECT_EQ(window.minimumSize(), window.maximumSize());
+
+  // The address box is in view where the window shows it, drawn as it draws itself.
+  auto* address = window.findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+  const QRect addressInWindow(address->mapTo(&window, QPoint(0, 0)), address->size());
+  EXPECT_TRUE(window.rect().contains(addressInWindow));
+  EXPECT_EQ(window.grab(addressInWindow).toImage().convertToFormat(QImage::Format_RGB32),
+            address->grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+  // Controls off the window (the title box's right end, the link at the bottom) scroll into it.
+  auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("滚动区"));
+  ASSERT_NE(scroll, nullptr);
+  for (const char* name : {"编辑框3", "标签2"}) {
+    SCOPED_TRACE(name);
+    QWidget* control = window.findChild<QWidget*>(QString::fromUtf8(name));
+    const auto shown = [&] {
+      const QRect place(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+      return scroll->viewport()->rect().contains(place);
+    };
+    scroll->ensureVisible(0, 0);
+    EXPECT_FALSE(shown());
+    const QPoint centre = control->geometry().center();
+    scroll->ensureVisible(centre.x(), centre.y(), control->width() / 2 + 1, control->height() / 2 + 1);
+    EXPECT_TRUE(shown());
+  }
 }
 
 TEST(MainWindowPlacement, ClientAreaFitsTheFrameButNeverCutsControls) {
@@ -114,15 +161,31 @@ TEST(MainWindowPlacement, ClientAreaFitsTheFrameButNeverCutsControls) {
   for (const Case& c : cases) EXPECT_EQ(ClientSizeForFrame(c.frame), c.client);
 }
 
-TEST(MainWindowPlacement, CentredWithDivisionTruncatedTowardZero) {
-  struct Case { QRect screen; QPoint topLeft; };
+TEST(MainWindowPlacement, CentredInTheAvailableAreaWithItsTopLeftAlwaysInView) {
+  const QSize outer(kWindowOuterWidth, kWindowOuterHeight);
+  struct Case { QRect available; QPoint topLeft; };
   const Case cases[] = {
       {{0, 0, 1920, 1080}, {411, 200}},
-      {{0, 0, 1098, 680}, {0, 0}},
-      {{0, 0, 800, 600}, {-148, -39}},  // -148.5 and -39.5 truncated toward zero
-      {{1920, 0, 1280, 1024}, {2011, 172}},
+      {{0, 0, 1098, 680}, {0, 0}},            // half a pixel each way, truncated toward zero
+      {{0, 32, 1920, 1048}, {411, 216}},      // a panel along the top
+      {{1920, 0, 1280, 1024}, {2011, 172}},   // a second screen
+      {{0, 0, 960, 540}, {0, 0}},             // full HD at 200 %: the corner, not beyond it
+      {{100, 40, 800, 1000}, {100, 200}},     // too narrow only
   };
-  for (const Case& c : cases) EXPECT_EQ(CentredTopLeft(c.screen), c.topLeft);
+  for (const Case& c : cases) EXPECT_EQ(PlacedTopLeft(outer, c.available), c.topLeft);
+}
+
+TEST(MainWindowPlacement, TheClientAreaIsCutToTheAvailableArea) {
+  const QSize controls(1081, 640);
+  const QMargins frame(8, 31, 8, 8);
+  struct Case { QRect available; QSize client; };
+  const Case cases[] = {
+      {{0, 0, 1920, 1080}, {1081, 640}},
+      {{0, 0, 960, 540}, {944, 501}},
+      {{0, 0, 1920, 600}, {1081, 561}},
+      {{0, 0, 100, 100}, {160, 120}},  // a minimum, however small the screen
+  };
+  for (const Case& c : cases) EXPECT_EQ(WindowClientSize(controls, frame, c.available), c.client);
 }
 
 TEST_F(MainWindowTest, FontsAlignmentAndBoxSettings) {

@@ -2,6 +2,9 @@
 
 /stall  announces 10 bytes, sends 3, then holds the connection for 60 s
 /drip   a chunked body of one byte every 50 ms for 60 s (no size announced)
+/part   announces 100000 bytes of an article page, sends its title and first paragraph, then
+        holds the connection for 60 s
+/late   an article page ("迟到的页面", text "晚到的正文"), after half a second
 /cut    announces 1000 bytes of an article page, sends 100, then closes
 else    404 with a small page that has no article
 """
@@ -39,6 +42,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(0.05)
             self.wfile.write(b"0\r\n\r\n")
+        elif self.path == "/part":
+            page = ("<html><head><meta charset=\"utf-8\"><title>半页</title></head><body>"
+                    "<div id=\"artContent\"><p>第一段</p>").encode()
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(page)
+            self.wfile.flush()
+            time.sleep(60)
+        elif self.path == "/late":
+            time.sleep(0.5)
+            body = ("<html><head><meta charset=\"utf-8\"><title>迟到的页面</title></head><body>"
+                    "<div id=\"artContent\">晚到的正文</div></body></html>").encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
         elif self.path == "/cut":
             page = b"<title>cut</title><p>" + b"x" * 200
             self.send_response(200)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QTextDocument>
 #include <QtGui/QTextOption>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -89,6 +90,32 @@ TEST(TextBoxes, AnOverLongWordSwitchesTheBoxToWrappingAnywhere) {
     ReplaceBox(box, c.text);
     EXPECT_EQ(box.wordWrapMode(), c.mode);
     EXPECT_EQ(BoxPlainText(box), c.text);
+  }
+}
+
+TEST(TextBoxes, FillingInStepsGivesTheWholeTextOrAPrefixOfWholeCharacters) {
+  // Steps end after a line break where one is near, else never between a surrogate pair's
+  // halves; a stop leaves a prefix; nothing of the fill can be undone.
+  const QString emoji = QStringLiteral("😀");
+  const QString pairs = QString(kFillStepCharacters - 1, QLatin1Char('a')) + emoji.repeated(kFillStepCharacters);
+  const QString lines = (QString(999, QLatin1Char('b')) + QLatin1Char('\n')).repeated(200);
+  for (const QString& text : {pairs, lines, QStringLiteral("short\n")}) {
+    SCOPED_TRACE(text.size());
+    QPlainTextEdit box;
+    box.setPlainText(QStringLiteral("earlier"));
+    int steps = 0;
+    EXPECT_TRUE(ReplaceBoxInSteps(box, text, [&steps] { return ++steps > 0; }));
+    EXPECT_EQ(BoxPlainText(box), text);
+    EXPECT_EQ(steps, text.size() <= kFillStepCharacters ? 0 : (text.size() - 1) / kFillStepCharacters);
+    EXPECT_FALSE(box.document()->isUndoAvailable());
+
+    if (steps == 0) continue;
+    EXPECT_FALSE(ReplaceBoxInSteps(box, text, [] { return false; }));
+    const QString part = BoxPlainText(box);
+    EXPECT_TRUE(text.startsWith(part));
+    EXPECT_GE(part.size(), kFillStepCharacters / 2);
+    EXPECT_LE(part.size(), kFillStepCharacters);
+    EXPECT_FALSE(part.back().isHighSurrogate());
   }
 }
 

@@ -189,13 +189,15 @@ TEST_F(FetchArticleTest, CancelledFetchReadsWhatArrived) {
   settings.url = Text(servers_->HttpUrl("/stall"));  // three bytes, then silence
   settings.timeoutSeconds = 60;
   const ArticleFetch fetch =
-      FetchArticle(settings, [](long long received, long long) { return received < 3; }, "*");
+      FetchArticle(settings, [](long long received, long long) { return received < 3; }, "body");
   EXPECT_TRUE(fetch.outcome.cancelled);
   EXPECT_TRUE(fetch.outcome.responded);
   EXPECT_FALSE(fetch.outcome.complete);
-  EXPECT_TRUE(fetch.outcome.body.empty());
-  EXPECT_EQ(fetch.charset, "GBK");
-  EXPECT_TRUE(fetch.hasArticle);  // "*": the <html> element the parser made of three bytes
+  EXPECT_EQ(fetch.outcome.cut, BodyCut::kCancelled);
+  EXPECT_TRUE(fetch.outcome.body.empty());  // taken over by the page
+  EXPECT_FALSE(fetch.charset.empty());
+  EXPECT_TRUE(fetch.hasArticle);
+  EXPECT_EQ(fetch.text, "abc");
 }
 
 TEST_F(FetchArticleTest, NoResponseParsesNothing) {

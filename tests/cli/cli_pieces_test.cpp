@@ -97,6 +97,31 @@ TEST(AddressLines, CommentsBlanksAndBadLines) {
   EXPECT_NE(CheckAddressArgument("http://a.test/\nX").error, "");
 }
 
+// Each line is given as soon as it is whole, while the writer keeps the pipe open, so that an
+// endless list starts a batch at once.
+TEST(AddressLines, AreGivenAsTheyArrive) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const auto send = [&](std::string_view text) {
+    EXPECT_EQ(write(pipeEnds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  AddressLineReader reader(pipeEnds[0]);
+  AddressLine line;
+  send("http://a.test/1\n# note\n\nhttp://a.test/2\nhttp://a.");
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line.address, "http://a.test/1");
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line.address, "http://a.test/2");
+  send("test/3");
+  close(pipeEnds[1]);
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line.address, "http://a.test/3");
+  EXPECT_FALSE(reader.Next(line));
+  EXPECT_FALSE(reader.Next(line));
+  EXPECT_EQ(reader.error(), "");
+  close(pipeEnds[0]);
+}
+
 TEST(CookieFile, ParsesMatchesAndWritesNetscapeFiles) {
   const std::string file =
       "# Netscape HTTP Cookie File\n"
@@ -123,10 +148,10 @@ TEST(CookieFile, ParsesMatchesAndWritesNetscapeFiles) {
   }
   EXPECT_EQ(ParseCookieFile(FormatCookieFile(entries)).size(), entries.size());
 
-  std::vector<CookieFileEntry> jar;
+  CookieJar jar;
   MergeCookieLines(jar, {"a.test\tFALSE\t/\tFALSE\t0\tsid\told", "a.test\tFALSE\t/\tFALSE\t0\tsid\tnew"});
-  ASSERT_EQ(jar.size(), 1u);
-  EXPECT_EQ(jar[0].value, "new");
+  ASSERT_EQ(jar.Entries().size(), 1u);
+  EXPECT_EQ(jar.Entries()[0].value, "new");
 }
 
 TEST(RetryAfter, SecondsAndDates) {
@@ -155,7 +180,7 @@ TEST(RunBatch, DeliversInInputOrderWithinTheLimits) {
   std::vector<size_t> delivered;
   std::atomic<int> attempts{0};
   BatchJobs jobs;
-  jobs.count = kJobs;
+  jobs.next = [](size_t job) { return job < kJobs; };
   jobs.hostOf = [](size_t job) { return job % 2 == 0 ? std::string("even") : std::string("odd"); };
   jobs.attempt = [&](size_t job, int attempt, bool mayRetry) {
     ++attempts;
@@ -173,6 +198,12 @@ TEST(RunBatch, DeliversInInputOrderWithinTheLimits) {
     return AttemptResult{job == 5 && attempt == 0 && mayRetry, 0};
   };
   jobs.deliver = [&](size_t job) { delivered.push_back(job); };
+  std::vector<std::pair<size_t, int>> retries;
+  jobs.retrying = [&](size_t job, int retry, double waitSeconds) {
+    std::lock_guard lock(mutex);
+    retries.emplace_back(job, retry);
+    EXPECT_EQ(waitSeconds, 0);  // what the attempt asked for
+  };
   BatchLimits limits;
   limits.parallel = 6;
   limits.perHost = 2;
@@ -183,6 +214,46 @@ TEST(RunBatch, DeliversInInputOrderWithinTheLimits) {
   EXPECT_LE(most[0], 2);
   EXPECT_LE(most[1], 2);
   EXPECT_EQ(attempts.load(), static_cast<int>(kJobs) + 1);
+  EXPECT_EQ(retries, (std::vector<std::pair<size_t, int>>{{5, 1}}));
+}
+
+// A long input is read in step with the batch: never more than the window of jobs (twice
+// -P, at least 4) beyond the last one delivered, so memory does not grow with the input.
+TEST(RunBatch, ReadsTheInputInStepWithTheResults) {
+  constexpr size_t kJobs = 500;
+  for (const int parallel : {1, 3}) {
+    SCOPED_TRACE(parallel);
+    const size_t window = std::max<size_t>(4, 2 * static_cast<size_t>(parallel));
+    std::atomic<size_t> read{0};
+    size_t delivered = 0;
+    size_t mostAhead = 0;
+    BatchJobs jobs;
+    jobs.next = [&](size_t job) {
+      EXPECT_EQ(job, read.load());  // asked for in order, once each
+      if (job == kJobs) return false;
+      ++read;
+      return true;
+    };
+    jobs.hostOf = [](size_t) { return std::string("one"); };
+    jobs.attempt = [](size_t, int, bool) { return AttemptResult{}; };
+    jobs.deliver = [&](size_t job) {
+      EXPECT_EQ(job, delivered);
+      ++delivered;
+      mostAhead = std::max(mostAhead, read.load() - delivered);
+    };
+    BatchLimits limits;
+    limits.parallel = parallel;
+    RunBatch(jobs, limits);
+    EXPECT_EQ(delivered, kJobs);
+    EXPECT_LE(mostAhead, window);
+  }
+  // An empty input ends at once.
+  BatchJobs none;
+  none.next = [](size_t) { return false; };
+  none.hostOf = [](size_t) { return std::string(); };
+  none.attempt = [](size_t, int, bool) { return AttemptResult{}; };
+  none.deliver = [](size_t) { ADD_FAILURE(); };
+  RunBatch(none, BatchLimits{});
 }
 
 TEST(RunBatch, DelaySpacesTheStartsOnOneHost) {
@@ -190,7 +261,7 @@ TEST(RunBatch, DelaySpacesTheStartsOnOneHost) {
   std::mutex mutex;
   std::vector<Clock::time_point> starts;
   BatchJobs jobs;
-  jobs.count = 4;
+  jobs.next = [](size_t job) { return job < 4; };
   jobs.hostOf = [](size_t job) { return job < 3 ? std::string("slow") : std::string("other"); };
   jobs.attempt = [&](size_t job, int, bool) {
     if (job < 3) {

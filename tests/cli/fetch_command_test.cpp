@@ -2,13 +2,18 @@
 // fetch_test_server.py.
 
 #include <gmock/gmock.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,6 +113,35 @@ class FetchCommand : public ::testing::Test {
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+  }
+
+  // The command's standard output and error together, as a terminal (a pseudo-terminal made by
+  // Python's pty module) gets them.
+  static QByteArray OnTerminal(const QStringList& arguments) {
+    const char* script = R"py(
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)
+)py";
+    QProcess process;
+    process.start("/usr/bin/python3", QStringList{"-c", script, QUIREON_FETCH_BINARY} + arguments);
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+    }
+    return process.readAllStandardOutput();
   }
 
   static QList<QJsonObject> JsonRecords(const QByteArray& out) {
@@ -214,7 +248,7 @@ TEST_F(FetchCommand, JsonLinesHaveTheDocumentedKeysInOrder) {
     const Want& want = wants[i];
     SCOPED_TRACE(addresses[i].toStdString());
     // The keys in their documented order, "file" only for saved articles.
-    QStringList keys = {"url", "final_url", "ok", "http_status", "status", "charset", "title", "text"};
+    QStringList keys = {"url", "final_url", "ok", "http_status", "status", "charset", "title", "text", "meta"};
     if (want.ok) keys << "file";
     keys << QStringList{"bytes", "complete", "error"};
     qsizetype position = 0;
@@ -285,6 +319,46 @@ TEST_F(FetchCommand, AddressesFromArgumentsStandardInputAndFilesWithCommentsAndB
   EXPECT_EQ(missing.out, "");
 }
 
+// The peak resident memory of a running process, in KiB (0 when unknown).
+long PeakMemoryKib(qint64 processId) {
+  QFile status(QString("/proc/%1/status").arg(processId));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  }
+  return 0;
+}
+
+// `yes URL | quireon-fetch -`: the list never ends, so it must be read as the batch goes.
+TEST_F(FetchCommand, AnEndlessListIsFetchedAsItIsRead) {
+  QProcess generator;
+  QProcess fetch;
+  generator.setStandardOutputProcess(&fetch);
+  generator.start("/usr/bin/yes", {Url("count/endless")});
+  fetch.start(QUIREON_FETCH_BINARY, {"--json", "-P", "4", "-"});
+  ASSERT_TRUE(generator.waitForStarted(10000));
+  ASSERT_TRUE(fetch.waitForStarted(10000));
+  QByteArray out;
+  QElapsedTimer timer;
+  timer.start();
+  while (out.count('\n') < 300 && timer.elapsed() < 60000 && fetch.state() == QProcess::Running) {
+    fetch.waitForReadyRead(1000);
+    out += fetch.readAllStandardOutput();
+  }
+  const long peakKib = PeakMemoryKib(fetch.processId());
+  fetch.kill();
+  generator.kill();
+  fetch.waitForFinished(10000);
+  generator.waitForFinished(10000);
+
+  ASSERT_GE(out.count('\n'), 300);
+  const QList<QJsonObject> records = JsonRecords(out.left(out.lastIndexOf('\n') + 1));
+  for (const QJsonObject& record : records) EXPECT_TRUE(record["ok"].toBool());
+  // Everything read is held: a whole list in memory costs hundreds of MiB within seconds.
+  EXPECT_GT(peakKib, 0);
+  EXPECT_LT(peakKib, 120 * 1024);
+}
+
 TEST_F(FetchCommand, ParallelTransfersPrintInInputOrder) {
   const QStringList addresses = {Url("delay/a?ms=800"), Url("delay/b?ms=0"), Url("delay/c?ms=400"), Url("delay/d?ms=0"),
                                  Url("delay/e?ms=0")};
@@ -300,17 +374,16 @@ TEST_F(FetchCommand, ParallelTransfersPrintInInputOrder) {
   EXPECT_EQ(titles, "abcde");
 }
 
-TEST_F(FetchCommand, AtMostPerHostTransfersAtOnce) {
+TEST_F(FetchCommand, ParallelMeansThatManyAtOnceAndPerHostIsAnOptionalCap) {
+  // Every address on one host, as a list of one site's pages is: -P alone sets how many at once.
   QStringList addresses;
-  for (int i = 0; i < 6; ++i) addresses << Url("count/two?ms=300");
+  for (int i = 0; i < 6; ++i) addresses << Url("count/six?ms=1500");
   EXPECT_EQ(Fetch(QStringList{"-P", "6"} + addresses).exitCode, 0);
-  const int most = MostInFlight("two");
-  EXPECT_GE(most, 1);
-  EXPECT_LE(most, 2);  // the default per host
+  EXPECT_EQ(MostInFlight("six"), 6);
 
-  addresses.replaceInStrings("count/two", "count/one");
-  EXPECT_EQ(Fetch(QStringList{"-P", "6", "--per-host", "1"} + addresses).exitCode, 0);
-  EXPECT_EQ(MostInFlight("one"), 1);
+  addresses.replaceInStrings("count/six?ms=1500", "count/two?ms=600");
+  EXPECT_EQ(Fetch(QStringList{"-P", "6", "--per-host", "2"} + addresses).exitCode, 0);
+  EXPECT_EQ(MostInFlight("two"), 2);
 }
 
 TEST_F(FetchCommand, RetriesWaitForRetryAfter) {
@@ -326,6 +399,60 @@ TEST_F(FetchCommand, RetriesWaitForRetryAfter) {
   const CommandRun once = Fetch({"--retry", "1", Url("flaky/b")});
   EXPECT_EQ(once.exitCode, 4);
   EXPECT_THAT(once.err.toStdString(), HasSubstr("503"));
+}
+
+// A port that takes connections (the kernel completes them) and never says a word: a TLS
+// handshake with it hangs, so the connection is never made.
+class SilentPort {
+ public:
+  SilentPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(socket_, 16) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentPort() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
+
+TEST_F(FetchCommand, ConnectTimeoutAndMaxTimeEndATryAsTimeouts) {
+  SilentPort silent;
+  ASSERT_GT(silent.port(), 0);
+  const QString hanging = QString("https://127.0.0.1:%1/").arg(silent.port());
+  struct Case { QStringList arguments; int exitCode; const char* message; };
+  const Case cases[] = {
+      {{"--connect-timeout", "0.5", hanging}, 6, "not connected within 0.5 s (--connect-timeout)"},
+      // A proxy that never answers the tunnel's CONNECT: no connection to the server either.
+      {{"--connect-timeout", "0.5", "--proxy", QString("127.0.0.1:%1").arg(silent.port()), "https://quireon.invalid/"},
+       6, "not connected within 0.5 s (--connect-timeout)"},
+      {{"--max-time", "1", Url("delay/late?ms=3000")}, 6, "did not respond: Operation timed out: --max-time of 1 s passed"},
+      {{"-m", "1", Url("big?mb=8")}, 5, "incomplete: timed out after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QElapsedTimer timer;
+    timer.start();
+    const CommandRun run = Fetch(c.arguments);
+    EXPECT_LT(timer.elapsed(), 2500);  // the late page answers after 3 s, the big one takes 2.6 s
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(c.message));
+  }
+  // A connection made in time is not ended while the answer takes longer.
+  EXPECT_EQ(Fetch({"--connect-timeout", "1", Url("delay/late?ms=2000")}).exitCode, 0);
 }
 
 TEST_F(FetchCommand, SavedFolderIsSkippedOnReRunAndReplacedWithOverwrite) {
@@ -348,8 +475,10 @@ TEST_F(FetchCommand, SavedFolderIsSkippedOnReRunAndReplacedWithOverwrite) {
 
   const CommandRun again = Fetch(QStringList{"-o", directory} + addresses);
   EXPECT_EQ(again.exitCode, 0);
-  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.out, "skipped " + directory.toUtf8() + "/a_b_c (2).txt\nskipped " + directory.toUtf8() +
+                           "/a_b_c (3).txt\nskipped " + directory.toUtf8() + "/中文标题.txt\n");
   EXPECT_THAT(again.err.toStdString(), HasSubstr("skipped 3"));
+  EXPECT_EQ(Fetch(QStringList{"--json", "-o", directory} + addresses).out, "");  // JSON: no record for them
   EXPECT_EQ(QDir(directory).entryList(QDir::Files).size(), 4);
 
   QFile changed(directory + "/中文标题.txt");
@@ -371,20 +500,56 @@ TEST_F(FetchCommand, SavedFolderIsSkippedOnReRunAndReplacedWithOverwrite) {
   EXPECT_TRUE(QFile::exists(named + "/2-127.0.0.1-utf8.md"));
 }
 
-TEST_F(FetchCommand, UnusableFolderIsOneErrorBeforeAnyRequest) {
+TEST_F(FetchCommand, AFileOrUnusableFolderIsOneErrorBeforeAnyRequest) {
   QTemporaryDir output;
   QFile file(output.filePath("a-file"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  for (const QString& directory : {file.fileName(), file.fileName() + "/below"}) {
-    SCOPED_TRACE(directory.toStdString());
-    const CommandRun run = Fetch({"--json", "-o", directory, Url("count/unwritable"), Url("count/unwritable")});
-    EXPECT_EQ(run.exitCode, 7);
+  // A name that reads as a file is refused with a hint, as a usage error, and never made a folder.
+  struct Case { QString directory; int exitCode; std::string message; };
+  const Case cases[] = {
+      {file.fileName(), 2, "is a file: to keep the output in one file, redirect it"},
+      {output.filePath("name.txt"), 2, "not a file name like"},
+      {output.filePath("new/results.jsonl"), 2, "write " + output.filePath("new/results.jsonl").toStdString() + "/."},
+      {file.fileName() + "/below", 7, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory.toStdString());
+    const CommandRun run = Fetch({"--json", "-o", c.directory, Url("count/unwritable"), Url("count/unwritable")});
+    EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.count('\n'), 1);
-    EXPECT_THAT(run.err.toStdString(), HasSubstr(file.fileName().toStdString()));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(c.message));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(c.directory.section('/', 0, -2).toStdString()));
   }
+  EXPECT_FALSE(QFileInfo::exists(output.filePath("name.txt")));
+  EXPECT_FALSE(QFileInfo::exists(output.filePath("new")));
   EXPECT_EQ(MostInFlight("unwritable"), 0);
+}
+
+TEST_F(FetchCommand, WithAFolderStandardOutputSaysWhereEachAddressWent) {
+  QTemporaryDir output;
+  const QString folder = output.filePath("pages.d/");  // a trailing slash: a folder, whatever its name
+  const QString plainUrl = Url("plain.html");
+  const CommandRun run = Fetch({"-o", folder, Url("gbk.html"), plainUrl, kRefusedUrl, "ftp://x/"});
+  EXPECT_EQ(run.exitCode, 6);
+  EXPECT_EQ(run.out, "saved " + folder.toUtf8() + "中文标题.txt\nfailed " + plainUrl.toUtf8() +
+                         " (no_article)\nfailed " + kRefusedUrl + " (network)\nfailed ftp://x/ (bad_address)\n");
+  EXPECT_EQ(run.err.count('\n'), 3);  // the reasons, as without -o
+  EXPECT_EQ(Contents(folder + "中文标题.txt"), "中文标题\n第一行\n第二行\n");
+
+  // A skipped address has its line too; -s is -q, so no note counts them.
+  for (const char* quiet : {"-s", "--silent"}) {
+    const CommandRun again = Fetch({quiet, "-o", output.filePath("pages.d"), Url("gbk.html")});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, "skipped " + output.filePath("pages.d").toUtf8() + "/中文标题.txt\n");
+    EXPECT_EQ(again.err, "");
+  }
+  // An existing folder is used whatever its name; Markdown files and CR LF lines.
+  ASSERT_TRUE(QDir().mkpath(output.filePath("notes.md")));
+  const CommandRun markdown = Fetch({"--format", "markdown", "--crlf", "-o", output.filePath("notes.md"), Url("utf8.html")});
+  EXPECT_EQ(markdown.exitCode, 0);
+  EXPECT_EQ(markdown.out, "saved " + output.filePath("notes.md").toUtf8() + "/UTF-8 页面 😀.md\r\n");
 }
 
 TEST_F(FetchCommand, AnInterruptedRunLeavesNoPartialFile) {
@@ -476,6 +641,8 @@ TEST_F(FetchCommand, UsageErrorsAreOneLineHelpAndVersion) {
       {"-P", "0", Url("gbk.html")},
       {"--retry", "many", Url("gbk.html")},
       {"--delay", "-1", Url("gbk.html")},
+      {"--connect-timeout", "0", Url("gbk.html")},
+      {"--max-time", "soon", Url("gbk.html")},
       {"--overwrite", "--skip-existing", Url("gbk.html")},
       {"-b", "/nonexistent/cookies", Url("gbk.html")},
       {"--json"},
@@ -502,31 +669,46 @@ TEST_F(FetchCommand, UsageErrorsAreOneLineHelpAndVersion) {
 // On a terminal (a pseudo-terminal made by Python's pty module) control characters are shown,
 // never sent raw.
 TEST_F(FetchCommand, ControlCharactersReachATerminalVisibly) {
-  const char* script = R"py(
-import os, pty, sys
-pid, fd = pty.fork()
-if pid == 0:
-    os.execv(sys.argv[1], sys.argv[1:])
-out = b""
-while True:
-    try:
-        chunk = os.read(fd, 65536)
-    except OSError:
-        break
-    if not chunk:
-        break
-    out += chunk
-os.waitpid(pid, 0)
-sys.stdout.buffer.write(out)
-)py";
-  QProcess process;
-  process.start("/usr/bin/python3", {"-c", script, QUIREON_FETCH_BINARY, Url("hostile.html")});
-  ASSERT_TRUE(process.waitForFinished(60000));
-  const QByteArray out = process.readAllStandardOutput();
+  const QByteArray out = OnTerminal({Url("hostile.html")});
   EXPECT_THAT(out.toStdString(), HasSubstr("T^[]0;owned^G"));
   EXPECT_THAT(out.toStdString(), HasSubstr("a^[[2Jb\xef\xbf\xbd\xef\xbf\xbd"));
   EXPECT_THAT(out.toStdString(), HasSubstr("\tc\xe2\x90\x8c" "d"));
   EXPECT_FALSE(out.contains('\x1b')) << out.toStdString();
+}
+
+TEST_F(FetchCommand, RetriesAndBatchesAreVisible) {
+  // -v says each retry, why and when.
+  const CommandRun verbose = Fetch({"-v", "--retry", "2", Url("flaky/verbose")});
+  EXPECT_EQ(verbose.exitCode, 0);
+  const std::string prefix = "quireon-fetch: " + Url("flaky/verbose").toStdString() + ": ";
+  EXPECT_THAT(verbose.err.toStdString(), HasSubstr("answered 503 Service Unavailable; retry 1 of 2 in 1 s\n"));
+  EXPECT_THAT(verbose.err.toStdString(), HasSubstr("answered 503 Service Unavailable; retry 2 of 2 in 1 s\n"));
+  EXPECT_EQ(verbose.err.count(prefix.c_str()), 2);
+  // Also a try that the command's own time limit ended.
+  SilentPort silent;
+  const CommandRun timedOut = Fetch({"-v", "--retry", "1", "--connect-timeout", "0.3",
+                                     QString("https://127.0.0.1:%1/").arg(silent.port())});
+  EXPECT_EQ(timedOut.exitCode, 6);
+  EXPECT_THAT(timedOut.err.toStdString(), HasSubstr("(--connect-timeout); retry 1 of 1 in "));
+  EXPECT_EQ(timedOut.err.count("(--connect-timeout)"), 2);
+
+  // A batch ends with a summary with -v, or on a terminal; not into a pipe without -v.
+  const QStringList batch = {Url("gbk.html"), Url("plain.html"), kRefusedUrl, Url("status/404"), Url("utf8.html")};
+  const CommandRun summarised = Fetch(QStringList{"-v"} + batch);
+  EXPECT_EQ(summarised.exitCode, 6);
+  EXPECT_THAT(summarised.err.toStdString(), HasSubstr("quireon-fetch: 5 addresses in "));
+  EXPECT_THAT(summarised.err.toStdString(), HasSubstr(": 2 ok, 1 no_article, 1 http_status, 1 network\n"));
+  EXPECT_THAT(Fetch(batch).err.toStdString(), Not(HasSubstr("addresses in")));
+
+  // On a terminal the progress line shows the retry while it waits, then the summary follows.
+  // (The line is drawn from the first half second on: the second wait is well past that.)
+  const QByteArray terminal = OnTerminal({"--retry", "2", Url("flaky/terminal"), Url("gbk.html")});
+  EXPECT_THAT(terminal.toStdString(), HasSubstr("; retry 2 of 2 in "));
+  EXPECT_THAT(terminal.toStdString(), HasSubstr("(HTTP 503)"));
+  EXPECT_THAT(terminal.toStdString(), HasSubstr("quireon-fetch: 2 addresses in "));
+  EXPECT_THAT(terminal.toStdString(), HasSubstr(": 2 ok; 2 retries"));
+  EXPECT_THAT(OnTerminal({"-q", "--retry", "2", Url("flaky/quiet"), Url("gbk.html")}).toStdString(),
+              Not(HasSubstr("retr")));
 }
 
 }  // namespace

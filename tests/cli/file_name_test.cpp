@@ -10,6 +10,7 @@ TEST(SafeFileName, RefusedCharactersEndsAndEmptyNames) {
       {"a/b\\c", "a_b_c"},
       {"q\"<>|*?:", "q_______"},
       {"tab\there\x01", "tab_here_"},
+      {"c1\xC2\x9B" "31m\xC2\x85\xC2\xA0\xC2\x80x", "c1_31m_\xC2\xA0_x"},  // U+00A0 is no control
       {"  .hidden. ", "hidden"},
       {"..", "untitled"},
       {"/", "_"},
