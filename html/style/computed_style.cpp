@@ -444,8 +444,11 @@ ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& p
     }
   }
   const bool floating = cascaded.floating == CssFloat::kFloating;
+  // A popover is fixed-positioned by the rendering rules unless the page positions it.
+  const bool uaFixed = attributes.popover && element->ns == LXB_NS_HTML;
   const bool outOfFlow =
-      cascaded.position == CssPosition::kAbsolute || cascaded.position == CssPosition::kFixed;
+      cascaded.position == CssPosition::kAbsolute || cascaded.position == CssPosition::kFixed ||
+      (cascaded.position == CssPosition::kNotSet && uaFixed);
   // (A shadow tree's top elements have a fragment above them, and a host's style.)
   const bool documentElement =
       element->parent == nullptr || element->parent->type == LXB_DOM_NODE_TYPE_DOCUMENT;

@@ -364,6 +364,10 @@ TEST(InnerText, HiddenUntilAsked) {
       {"closed popovers", "a<div popover>x</div><span popover=manual>y</span>b", "ab"},
       {"popover shown by the page or an open dialog",
        "<div popover style='display:block'>x</div><dialog popover open>y</dialog>", "x\ny"},
+      {"a shown popover is fixed, so a block",
+       "a<span popover style='display:inline'>x</span><span popover style='display:inline;"
+       "position:static'>y</span>b",
+       "a\nx\nyb"},
       {"second open details of a group is closed",
        "<details name=g open><summary>s1</summary>x</details>"
        "<details name=g open><summary>s2</summary>y</details>"
