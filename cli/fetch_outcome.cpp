@@ -68,6 +68,11 @@ FetchReport JudgeFetch(const PageFetch& page) {
     if (!page.cause.empty()) message += " (" + page.cause + ")";
     return {FetchFailure::kCutBody, message};
   }
+  if (page.tooComplex) {
+    return {FetchFailure::kCutBody, "the page from " + HostAndPort(page) +
+                                        " is too complex to render whole: its style sheets ran out "
+                                        "of the styling budget, so the text may show what the page hides"};
+  }
   if (page.pageCut) {
     return {FetchFailure::kCutBody, "the page from " + HostAndPort(page) + " is too large to read whole"};
   }

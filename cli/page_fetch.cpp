@@ -148,6 +148,7 @@ PageFetch FetchPage(const std::string& url, const RequestSettings& settings, con
   page.text = std::move(fetched.text);
   page.hasArticle = fetched.hasArticle;
   page.pageCut = fetched.pageCut;
+  page.tooComplex = fetched.tooComplex;
   if (wanted.markdown && fetched.hasArticle) page.markdown = ElementMarkdown(fetched.article, page.finalUrl);
   if (fetched.hasArticle) page.meta = ReadPageMeta(fetched.article);
   page.cookieJar = std::move(fetched.outcome.cookieJar);

@@ -49,6 +49,7 @@ struct PageFetch {
   PageMeta meta;           // read when the article was found
   bool hasArticle = false; // the selector matched an element
   bool pageCut = false;    // the page was too large to parse whole
+  bool tooComplex = false; // its style sheets needed more work than any page gets
   std::vector<std::string> cookieJar;  // Netscape cookie-file lines of the responses' cookies
 };
 

@@ -200,7 +200,7 @@ std::string FormatJsonRecord(const PageFetch& page, const RecordOutcome& outcome
   out += '}';
   if (!outcome.file.empty()) AppendStringField(out, "file", outcome.file);
   AppendNumberField(out, "bytes", page.bytes);
-  AppendBoolField(out, "complete", page.responded && page.complete && !page.pageCut);
+  AppendBoolField(out, "complete", page.responded && page.complete && !page.pageCut && !page.tooComplex);
   AppendKey(out, "error");
   if (outcome.report.failure == FetchFailure::kNone) {
     out += "null";

@@ -136,6 +136,24 @@ TEST(ArticleUtf8, SelectorsFindTheFirstMatchOrNothing) {
   }
 }
 
+// A sheet that asks more matching work than any page gets stops being applied part way: the
+// page is marked too complex to render whole rather than passed off as whole. Ordinary sheets
+// never are.
+TEST(ArticleUtf8, SheetsBeyondTheStylingBudgetMarkThePageTooComplex) {
+  std::string sheet;
+  for (int i = 0; i < 20000; ++i) sheet += "* b" + std::to_string(i) + "{display:none}";
+  std::string body;
+  for (int i = 0; i < 3000; ++i) body += "<b>x</b>";
+  const ArticleContent hostile =
+      ReadArticleUtf8("<style>" + sheet + "</style><div id=artContent>" + body + "</div>");
+  EXPECT_TRUE(hostile.hasArticle);
+  EXPECT_TRUE(hostile.tooComplex);
+  const ArticleContent ordinary = ReadArticleUtf8(
+      "<style>.x{display:none} p b{display:block}</style><div id=artContent><p class=x>no</p>yes</div>");
+  EXPECT_EQ(ordinary.text, "yes");
+  EXPECT_FALSE(ordinary.tooComplex);
+}
+
 class FetchArticleTest : public testing::Test {
  protected:
   void SetUp() override {
