@@ -1,6 +1,8 @@
 #include "html/html_open_elements.h"
 
+#include <lexbor/core/array_obj.h>
 #include <lexbor/html/tag.h>
+#include <lexbor/html/tokenizer.h>
 #include <lexbor/html/tree/active_formatting.h>
 #include <lexbor/html/tree/insertion_mode.h>
 #include <lexbor/html/tree/open_elements.h>
@@ -215,6 +217,14 @@ OpenElementWindow::UnboundedForTesting::~UnboundedForTesting() { t_unbounded = b
 OpenElementWindow::OpenElementWindow(lxb_html_tree_t* tree)
     : tree_(tree), enabled_(!t_unbounded) {
   std::fill(std::begin(topmost_), std::end(topmost_), -1);
+  // The builder and the tokenizer record every parse error in arrays that grow 128 entries at
+  // a time, each growth copying the whole array: a page of errors (stray end tags, misnested
+  // formatting, NUL bytes) would cost quadratic time. Nothing reads them; without the arrays
+  // nothing is recorded.
+  tree_->parse_errors = lexbor_array_obj_destroy(tree_->parse_errors, true);
+  if (tree_->tkz_ref != nullptr) {
+    tree_->tkz_ref->parse_errors = lexbor_array_obj_destroy(tree_->tkz_ref->parse_errors, true);
+  }
 }
 
 void OpenElementWindow::BeforeToken(lxb_html_token_t* token) {

@@ -43,6 +43,7 @@ class OpenElementWindow {
   static constexpr size_t kWindowKept = 128;
   static constexpr size_t kWindowMin = 64;
 
+  // Also stops the builder and its tokenizer recording parse errors (see the constructor).
   explicit OpenElementWindow(lxb_html_tree_t* tree);
 
   // Before each token reaches the tree builder (which may get an altered token).
