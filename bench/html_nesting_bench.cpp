@@ -1,14 +1,15 @@
 // Parse and rendered text of hostile nesting, one shape per benchmark, each at n, 2n, 4n and 8n
-// levels (12,500 to 100,000). Linear work shows as the same time per level at every size; after
-// the runs, a table gives each shape's time per doubling step (the best of three repetitions,
-// so that a busy machine's outliers do not count) and marks any step that costs more than 2.5x
-// the one before it (quadratic work costs 4x).
+// levels (12,500 to 100,000). Linear work costs twice as much at twice the size; after the runs,
+// a table gives each shape's best time at each size and marks any doubling step that costs more
+// than 2.5x the one before it (quadratic work costs 4x).
 #include <benchmark/benchmark.h>
 #include <lexbor/html/interfaces/document.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,72 +89,91 @@ const Shape kShapes[] = {
 };
 
 constexpr int kBaseLevels = 12'500;
+constexpr int kSizes = 4;  // n, 2n, 4n, 8n
 
+std::string PageOf(const Shape& shape, int levels) {
+  const bool quirks = std::string_view(shape.name).substr(0, 7) == "quirks:";
+  return (quirks ? "" : "<!DOCTYPE html>") + shape.page(levels);
+}
+
+double ThreadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// One shape at all four sizes in every iteration, so that whatever else the machine runs
+// weighs on each size alike; each size's best time counts.
 void BM_HostileNesting(benchmark::State& state) {
   const Shape& shape = kShapes[state.range(0)];
-  const int levels = static_cast<int>(state.range(1));
-  const bool quirks = std::string_view(shape.name).substr(0, 7) == "quirks:";
-  const std::string page = (quirks ? "" : "<!DOCTYPE html>") + shape.page(levels);
-  state.SetLabel(shape.name);
+  std::string pages[kSizes];
+  for (int i = 0; i < kSizes; ++i) pages[i] = PageOf(shape, kBaseLevels << i);
+  // Best thread CPU time of the parse and of the rendered text, per size.
+  double parse[kSizes];
+  double text[kSizes];
+  std::fill(std::begin(parse), std::end(parse), 1e300);
+  std::fill(std::begin(text), std::end(text), 1e300);
+  int64_t bytes = 0;
   for (auto _ : state) {
-    std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(page);
-    lxb_dom_node_t* body =
-        lxb_dom_interface_node(lxb_html_document_body_element(tree->htmlDocument()));
-    std::string text = RenderedText(HtmlNode{tree, body});
-    benchmark::DoNotOptimize(text);
+    for (int i = 0; i < kSizes; ++i) {
+      const double start = ThreadCpuMilliseconds();
+      std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(pages[i]);
+      const double parsed = ThreadCpuMilliseconds();
+      lxb_dom_node_t* body =
+          lxb_dom_interface_node(lxb_html_document_body_element(tree->htmlDocument()));
+      std::string rendered = RenderedText(HtmlNode{tree, body});
+      benchmark::DoNotOptimize(rendered);
+      parse[i] = std::min(parse[i], parsed - start);
+      text[i] = std::min(text[i], ThreadCpuMilliseconds() - parsed);
+      bytes += static_cast<int64_t>(pages[i].size());
+    }
   }
-  state.counters["levels"] = levels;
-  state.SetComplexityN(levels);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(page.size()));
+  state.SetLabel(shape.name);
+  for (int i = 0; i < kSizes; ++i) {
+    state.counters["parse_" + std::to_string(1 << i) + "n"] = parse[i];
+    state.counters["text_" + std::to_string(1 << i) + "n"] = text[i];
+  }
+  state.SetBytesProcessed(bytes);
 }
 
-void ShapesAndSizes(benchmark::internal::Benchmark* benchmark) {
-  for (int shape = 0; shape < static_cast<int>(std::size(kShapes)); ++shape) {
-    for (int times : {1, 2, 4, 8}) benchmark->Args({shape, kBaseLevels * times});
-  }
+void Shapes(benchmark::internal::Benchmark* benchmark) {
+  for (int shape = 0; shape < static_cast<int>(std::size(kShapes)); ++shape) benchmark->Arg(shape);
 }
-BENCHMARK(BM_HostileNesting)
-    ->Apply(ShapesAndSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3);
+BENCHMARK(BM_HostileNesting)->Apply(Shapes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The console's report, and beside it each shape's best time at each size, in order of size.
+// The console's report, then a table of each shape's best times at each size, parse and
+// rendered text apart, and the cost of each doubling step.
 class StepReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const auto levels = run.counters.find("levels");
-      if (levels == run.counters.end()) continue;
-      auto& times = times_[run.report_label];
-      if (times.empty()) order_.push_back(run.report_label);
-      const int count = static_cast<int>(levels->second.value);
-      const double milliseconds = run.GetAdjustedCPUTime();
-      if (!times.empty() && times.back().levels == count) {
-        times.back().milliseconds = std::min(times.back().milliseconds, milliseconds);
-      } else {
-        times.push_back({count, milliseconds});
+      for (const char* part : {"parse", "text"}) {
+        Row row{run.report_label + " (" + part + ")", {}};
+        bool complete = true;
+        for (int i = 0; i < kSizes; ++i) {
+          const auto counter = run.counters.find(part + ("_" + std::to_string(1 << i)) + "n");
+          complete = complete && counter != run.counters.end();
+          if (counter != run.counters.end()) row.milliseconds[i] = counter->second.value;
+        }
+        if (complete) rows_.push_back(row);
       }
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nTime per doubling step (CPU ms; each step may cost at most 2.5x the one "
-                "before):\n");
+    std::printf("\nTime per doubling step (best thread CPU ms from %d levels; each step may "
+                "cost at most 2.5x the one before):\n",
+                kBaseLevels);
     int slow = 0;
-    for (const std::string& shape : order_) {
-      std::printf("%-44s", shape.c_str());
-      const auto& times = times_[shape];
-      for (size_t i = 0; i < times.size(); ++i) {
-        std::printf(" %7dk %8.2f", times[i].levels / 1000, times[i].milliseconds);
-        if (i > 0 && times[i - 1].milliseconds > 0) {
-          const double ratio = times[i].milliseconds / times[i - 1].milliseconds;
-          std::printf(" (%.2fx%s)", ratio, ratio > 2.5 ? " TOO SLOW" : "");
-          if (ratio > 2.5) ++slow;
-        }
+    for (const Row& row : rows_) {
+      std::printf("%-52s %8.2f", row.name.c_str(), row.milliseconds[0]);
+      for (int i = 1; i < kSizes; ++i) {
+        const double ratio = row.milliseconds[i] / std::max(row.milliseconds[i - 1], 1e-9);
+        std::printf(" %8.2f (%.2fx%s)", row.milliseconds[i], ratio, ratio > 2.5 ? " TOO SLOW" : "");
+        if (ratio > 2.5) ++slow;
       }
       std::printf("\n");
     }
@@ -161,12 +181,11 @@ class StepReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  struct Time {
-    int levels;
-    double milliseconds;
+  struct Row {
+    std::string name;
+    double milliseconds[kSizes];
   };
-  std::map<std::string, std::vector<Time>> times_;
-  std::vector<std::string> order_;
+  std::vector<Row> rows_;
 };
 
 }  // namespace
