@@ -168,10 +168,13 @@ std::string AsciiLowerCopy(std::string_view text) {
 
 // What the walks found, per node: a table with open addressing keyed by (what, node). `what`
 // is the address of a compound, or of a simple selector, with the kind of walk in its low
-// bits (both are aligned to 8), or a small constant for facts about the node alone. The table
-// only saves work, so when it grows too big it starts over empty.
+// bits (both are aligned to 8), or a small constant for facts about the node alone. A table
+// of walks only saves work, so when it grows past `maxSlots` it starts over empty; positions
+// among siblings are counted for a whole parent at once and must all stay, so their table has
+// no such bound (the budget bounds it, as every entry is charged).
 class CssMatcher::Memo {
  public:
+  explicit Memo(size_t maxSlots) : maxSlots_(maxSlots) {}
   bool Find(uintptr_t what, const lxb_dom_node_t* node, uint64_t& value) const {
     if (slots_.empty()) return false;
     const size_t mask = slots_.size() - 1;
@@ -197,7 +200,6 @@ class CssMatcher::Memo {
   }
 
  private:
-  static constexpr size_t kMaxSlots = size_t{1} << 19;  // 12 MiB
   struct Slot {
     uintptr_t what = 0;
     const lxb_dom_node_t* node = nullptr;
@@ -210,7 +212,7 @@ class CssMatcher::Memo {
     return static_cast<size_t>(hash ^ (hash >> 31));
   }
   void Grow() {
-    if (slots_.size() >= kMaxSlots) {
+    if (slots_.size() >= maxSlots_) {
       std::fill(slots_.begin(), slots_.end(), Slot{});
       used_ = 0;
       return;
@@ -222,6 +224,7 @@ class CssMatcher::Memo {
       if (slot.node != nullptr) Store(slot.what, slot.node, slot.value);
     }
   }
+  size_t maxSlots_;
   std::vector<Slot> slots_;
   size_t used_ = 0;
 };
@@ -326,7 +329,10 @@ bool CompileRuleSelectors(std::string_view prelude, bool quirks,
 }
 
 CssMatcher::CssMatcher(bool quirks, long long budget)
-    : memo_(std::make_unique<Memo>()), quirks_(quirks), budget_(budget) {}
+    : memo_(std::make_unique<Memo>(size_t{1} << 18)),  // 6 MiB
+      places_(std::make_unique<Memo>(~size_t{0})),
+      quirks_(quirks),
+      budget_(budget) {}
 
 CssMatcher::~CssMatcher() = default;
 
@@ -775,7 +781,7 @@ bool CssMatcher::PseudoMatches(PseudoClass pseudo, lxb_dom_node_t* element) {
 uint64_t CssMatcher::PlaceOf(lxb_dom_node_t* element, bool ofType) {
   const uintptr_t key = ofType ? kTypePlace : kChildPlace;
   uint64_t known = 0;
-  if (memo_->Find(key, element, known)) return known;
+  if (places_->Find(key, element, known)) return known;
   lxb_dom_node_t* parent = element->parent;
   if (parent == nullptr) return uint64_t{1} << 32 | 1;
   // One pass for the whole parent; the element's own answer is kept aside, as storing the
@@ -805,7 +811,7 @@ uint64_t CssMatcher::PlaceOf(lxb_dom_node_t* element, bool ofType) {
     } else {
       place = uint64_t{index} << 32 | (count - index + 1);
     }
-    memo_->Store(key, child, place);
+    places_->Store(key, child, place);
     if (child == element) mine = place;
   }
   return mine;
@@ -815,7 +821,7 @@ uint64_t CssMatcher::PlaceOf(lxb_dom_node_t* element, bool ofType) {
 uint64_t CssMatcher::PlaceAmong(const SimpleSelector& simple, lxb_dom_node_t* element) {
   const uintptr_t key = Key(&simple, static_cast<uintptr_t>(Walk::kPlaces));
   uint64_t known = 0;
-  if (memo_->Find(key, element, known)) return known;
+  if (places_->Find(key, element, known)) return known;
   lxb_dom_node_t* parent = element->parent;
   if (parent == nullptr) return ListMatches(*simple.list, element) ? (uint64_t{1} << 32 | 1) : 0;
   std::vector<std::pair<lxb_dom_node_t*, bool>> children;
@@ -835,7 +841,7 @@ uint64_t CssMatcher::PlaceAmong(const SimpleSelector& simple, lxb_dom_node_t* el
       ++index;
       place = uint64_t{index} << 32 | (count - index + 1);
     }
-    memo_->Store(key, child, place);
+    places_->Store(key, child, place);
     if (child == element) mine = place;
   }
   return mine;

@@ -117,7 +117,8 @@ class CssMatcher {
   bool RightToLeft(lxb_dom_node_t* element);
   bool TextRightToLeft(lxb_dom_node_t* element);
 
-  std::unique_ptr<Memo> memo_;
+  std::unique_ptr<Memo> memo_;    // what walks found
+  std::unique_ptr<Memo> places_;  // positions among siblings
   bool quirks_;
   long long budget_;
   lxb_dom_node_t* scope_ = nullptr;

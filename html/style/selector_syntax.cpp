@@ -230,6 +230,15 @@ bool Rewrite(std::string_view text, std::string& out, std::vector<Special>& spec
       if (closers.size() > static_cast<size_t>(kMaxSelectorNesting)) return false;
       out.push_back(c);
       ++i;
+      if (c == '[') {
+        // `[*|name]` (any namespace), which lexbor does not take: attributes are matched by
+        // name alone here, so it reads as `[name]`.
+        size_t j = i;
+        while (j < text.size() && IsWhitespace(text[j])) ++j;
+        if (j + 2 < text.size() && text[j] == '*' && text[j + 1] == '|' && text[j + 2] != '=') {
+          i = j + 2;
+        }
+      }
     } else if (c == ')' || c == ']') {
       if (closers.empty() || closers.back() != c) return false;
       closers.pop_back();

@@ -96,6 +96,7 @@ TEST(SelectNodes, SelectorsTheOldEngineRefusedNowMatch) {
       {".\\42ox, .Bo\\x", "d1"},
       {"foreignObject, foreignobject", "f1"},
       {"*|p#p1, |p", "p1"},
+      {"[*|title], [ *|placeholder=x]", "d1 i2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selector);
