@@ -118,6 +118,7 @@ QString FetchSummary(const ArticleFetch& fetch) {
     if (!part.isEmpty()) said << part;
   }
   if (fetch.pageCut) said << QStringLiteral("页面过大，只读取了前一部分");
+  if (fetch.tooComplex) said << QStringLiteral("页面样式过于复杂，未能完整呈现，文字可能包含页面隐藏的部分");
   return said.join(QStringLiteral("；"));
 }
 

@@ -24,12 +24,13 @@ TEST(FetchReport, ByteCountsAndProgressLines) {
 
 TEST(FetchReport, WhatCutAPageIsSaidBesideTheArticle) {
   // The article was found, so the box is full; the status line still says what was missing.
-  struct Case { BodyCut cut; bool pageCut; int status; const char* summary; };
+  struct Case { BodyCut cut; bool pageCut; int status; const char* summary; bool tooComplex = false; };
   const Case cases[] = {
       {BodyCut::kNone, false, 200, ""},
       {BodyCut::kSizeBound, false, 200, "页面超过大小上限，只收下了前 256.0 MB"},
       {BodyCut::kDecompressionBound, false, 200, "页面解压后过大，已截断"},
       {BodyCut::kNone, true, 200, "页面过大，只读取了前一部分"},
+      {BodyCut::kNone, false, 200, "页面样式过于复杂，未能完整呈现，文字可能包含页面隐藏的部分", true},
       {BodyCut::kDeadline, false, 500,
        "服务器拒绝了请求：HTTP 500 Oops；传输超时，页面不完整（已收到 256.0 MB）"},
   };
@@ -39,6 +40,7 @@ TEST(FetchReport, WhatCutAPageIsSaidBesideTheArticle) {
     fetch.hasArticle = true;
     fetch.text = "article";
     fetch.pageCut = c.pageCut;
+    fetch.tooComplex = c.tooComplex;
     fetch.outcome.responded = true;
     fetch.outcome.httpStatus = c.status;
     fetch.outcome.statusText = Text(std::to_string(c.status) + (c.status == 500 ? " Oops" : " OK"));
