@@ -193,12 +193,26 @@ class Cascade {
   }
   // Puts the value a var() text came to in its place.
   void Resolve(int property, uint8_t value) { winners_[property].value = value; }
+  // Declarations for the element's ::first-line (`line`) or ::first-letter: only their
+  // text-transform is kept.
+  void AddPseudo(bool line, const CssDeclaredValues& values, uint64_t normalPriority,
+                 uint64_t importantPriority) {
+    Winner& winner = line ? firstLine_ : firstLetter_;
+    const auto consider = [&winner](uint8_t value, uint64_t priority) {
+      if (value == 0 || value == kCssVarValue) return;
+      if (value == kCssRevert || value == kCssRevertLayer) value = 0xFF;
+      if (winner.value == 0 || priority > winner.priority) winner = Winner{priority, value, {}};
+    };
+    consider(values.normal[kCssTextTransform], normalPriority);
+    consider(values.important[kCssTextTransform], importantPriority | kImportant);
+  }
+
   // Whether any property is left set once `revert` and `revert-layer` are resolved.
   bool Any() const {
     for (int property = 0; property < kCssPropertyCount; ++property) {
       if (Value(property) != 0) return true;
     }
-    return false;
+    return PseudoValue(firstLine_) != 0 || PseudoValue(firstLetter_) != 0;
   }
   CascadedStyle Result() const {
     CascadedStyle style;
@@ -209,6 +223,8 @@ class Cascade {
     style.floating = static_cast<CssFloat>(Value(kCssFloat));
     style.position = static_cast<CssPosition>(Value(kCssPosition));
     style.contentVisibility = static_cast<CssContentVisibility>(Value(kCssContentVisibility));
+    style.firstLineTextTransform = static_cast<CssTextTransform>(PseudoValue(firstLine_));
+    style.firstLetterTextTransform = static_cast<CssTextTransform>(PseudoValue(firstLetter_));
     return style;
   }
 
@@ -259,6 +275,10 @@ class Cascade {
   bool keepAll_;
   std::vector<Entry> all_;
   std::vector<Custom> customs_;
+  Winner firstLine_, firstLetter_;
+  static uint8_t PseudoValue(const Winner& winner) {
+    return winner.value == 0xFF ? 0 : winner.value;  // revert: back to no author value
+  }
 };
 
 class StyleBuilder {
@@ -358,14 +378,32 @@ class StyleBuilder {
       // Each complex selector of the prelude is read alone: one that does not parse drops only
       // itself; pseudo-element selectors give nothing for the element.
       compiled.clear();
-      if (!CompileRuleSelectors(reader_, rule.prelude, quirks_, compiled) || compiled.empty())
-        continue;
+      CompileStyleSelectors(rule.prelude, values, compiled);
+      if (compiled.empty()) continue;
       const uint32_t ruleIndex = static_cast<uint32_t>(rules_.size());
       if (values.HasRevertLayer()) keepAll_ = true;
       rules_.push_back(Rule{std::move(values), layerRanks_[rule.layer]});
       for (CssCompiledSelector& selector : compiled) {
         if (selectors_.size() < kMaxSelectors) File(std::move(selector), ruleIndex);
       }
+    }
+  }
+
+  // Each complex selector of a prelude read alone, so one that does not parse drops only
+  // itself. Pseudo-element selectors give nothing for the element; ::first-line and
+  // ::first-letter ones are kept when the rule sets text-transform.
+  void CompileStyleSelectors(std::string_view prelude, const CssDeclaredValues& values,
+                             std::vector<CssCompiledSelector>& compiled) {
+    const bool transforms =
+        values.normal[kCssTextTransform] != 0 || values.important[kCssTextTransform] != 0;
+    for (std::string_view part : SplitSelectorList(prelude)) {
+      CssCompiledSelector selector;
+      const CssCompileResult result = CompileSelector(reader_, part, quirks_, selector);
+      const bool firstLineOrLetter = selector.pseudoElement == PseudoElement::kFirstLine ||
+                                     selector.pseudoElement == PseudoElement::kFirstLetter;
+      if (result == CssCompileResult::kUsable ||
+          (result == CssCompileResult::kPseudoElement && transforms && firstLineOrLetter))
+        compiled.push_back(std::move(selector));
     }
   }
 
@@ -755,8 +793,14 @@ class StyleBuilder {
     const Rule& rule = rules_[filed.rule];
     const uint32_t top = static_cast<uint32_t>(layerRanks_.size() - 1);
     const uint32_t specificity = filed.selector.specificity;
-    cascade.Add(rule.values, Cascade::Priority(rule.layerRank, specificity, filed.rule),
-                Cascade::Priority(top - rule.layerRank, specificity, filed.rule));
+    const uint64_t normal = Cascade::Priority(rule.layerRank, specificity, filed.rule);
+    const uint64_t important = Cascade::Priority(top - rule.layerRank, specificity, filed.rule);
+    if (filed.selector.pseudoElement != PseudoElement::kNone) {
+      cascade.AddPseudo(filed.selector.pseudoElement == PseudoElement::kFirstLine, rule.values,
+                        normal, important);
+      return true;
+    }
+    cascade.Add(rule.values, normal, important);
     return true;
   }
 

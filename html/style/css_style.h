@@ -74,6 +74,10 @@ struct CascadedStyle {
   CssFloat floating = CssFloat::kNotSet;
   CssPosition position = CssPosition::kNotSet;
   CssContentVisibility contentVisibility = CssContentVisibility::kNotSet;
+  // `text-transform` of the element's ::first-line and ::first-letter, for the text they
+  // cover (the only declarations of pseudo-elements that change the text).
+  CssTextTransform firstLineTextTransform = CssTextTransform::kNotSet;
+  CssTextTransform firstLetterTextTransform = CssTextTransform::kNotSet;
 };
 
 class PageStyles {

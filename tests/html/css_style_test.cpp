@@ -374,6 +374,25 @@ TEST(PageStyles, PseudoElementsAndInteractionsGiveNothing) {
   EXPECT_EQ(style.whiteSpace, CssWhiteSpace::kPre);
 }
 
+// ::first-line and ::first-letter keep their text-transform apart from the element's own.
+TEST(PageStyles, FirstLineAndFirstLetterTextTransform) {
+  StyledPage page(Page(
+      "p::first-line{text-transform:uppercase; display:none} .c::first-letter{text-transform:"
+      "capitalize} #t::first-letter{text-transform:lowercase} .c::before{text-transform:none}"
+      ".d::first-line{color:red} .e:first-line{text-transform:uppercase}"
+      ".f::first-line{text-transform:uppercase} .f::first-line{text-transform:revert}",
+      "<p id=t class=c>x</p><p id=d class=d>x</p><div id=e class=e>x</div>"
+      "<div id=f class=f>x</div>"));
+  const CascadedStyle t = page.Of("t");
+  EXPECT_EQ(t.display, CssDisplay::kNotSet);
+  EXPECT_EQ(t.textTransform, CssTextTransform::kNotSet);
+  EXPECT_EQ(t.firstLineTextTransform, CssTextTransform::kUppercase);
+  EXPECT_EQ(t.firstLetterTextTransform, CssTextTransform::kLowercase);  // the id wins
+  EXPECT_EQ(page.Of("d").firstLineTextTransform, CssTextTransform::kUppercase);
+  EXPECT_EQ(page.Of("e").firstLineTextTransform, CssTextTransform::kUppercase);  // old syntax
+  EXPECT_FALSE(page.Declared("f"));
+}
+
 TEST(PageStyles, EveryPropertyAndTheCssWideKeywords) {
   StyledPage page(Page(
       ".a{display:inherit; visibility:collapse; white-space:break-spaces; text-transform:uppercase;"
