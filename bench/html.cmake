@@ -10,7 +10,6 @@ quireon_benchmark(bench_css SOURCES ${CMAKE_CURRENT_LIST_DIR}/css_bench.cpp LIBS
 # Parse and rendered text of deeply nested pages, 25k to 100k levels per shape.
 quireon_benchmark(bench_html_nesting SOURCES ${CMAKE_CURRENT_LIST_DIR}/html_nesting_bench.cpp
   LIBS html base)
-target_include_directories(bench_html_nesting SYSTEM PRIVATE ${QUIREON_MODEST_INCLUDE_DIR})
 
 # Hostile shapes at n, 2n, 4n, 8n, each step in a process of its own: time and peak memory, and
 # whether a step cost more than 2.5 times the one before.

@@ -1,6 +1,4 @@
 # The floor program of the whole-process measurements (bench/measure_fetch.py): the least work
 # that shows an article, to measure the headless command against.
 add_executable(floor_fetch ${CMAKE_CURRENT_LIST_DIR}/floor_fetch.cpp)
-target_include_directories(floor_fetch SYSTEM PRIVATE ${QUIREON_MODEST_INCLUDE_DIR})
-target_link_libraries(floor_fetch PRIVATE net html base PkgConfig::BENCH_CURL ${QUIREON_MODEST_LIBRARY}
-  quireon_warnings)
+target_link_libraries(floor_fetch PRIVATE net html base PkgConfig::BENCH_CURL quireon_warnings)
