@@ -830,7 +830,8 @@ bool ReadLayerNames(std::string_view prelude, std::vector<std::vector<std::strin
   for (const Token& token : tokens) {
     if (expectName) {
       if (token.kind != Token::kIdent) return false;
-      names.back().push_back(token.text);
+      // As written: layer names are case-sensitive.
+      names.back().emplace_back(prelude.substr(token.begin, token.end - token.begin));
       expectName = false;
     } else if (IsDelim(token, '.')) {
       expectName = true;

@@ -97,6 +97,8 @@ TEST(CssRuleReader, Layers) {
       {"anonymous layers are distinct", "@layer{.a{x:1}} @layer{.b{x:2}}",
        "[0] .a {x:1}\n[1] .b {x:2}\n"},
       {"a layer inside a style rule", ".a{@layer l{x:1}}", "[0] .a {x:1}\n"},
+      {"names are case-sensitive", "@layer A{.a{x:1}} @layer a{.b{x:2}} @layer A{.c{x:3}}",
+       "[0] .a {x:1}\n[1] .b {x:2}\n[0] .c {x:3}\n"},
       {"a list in the block form is not a layer", "@layer a, b{.a{x:1}} .b{x:2}", ".b {x:2}\n"},
   };
   for (const Case& c : cases) {
