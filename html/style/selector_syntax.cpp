@@ -221,8 +221,11 @@ bool Rewrite(std::string_view text, std::string& out, std::vector<Special>& spec
       out.append(text.substr(i, end - i));
       i = end;
     } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      i = SkipComment(text, i);
-      out.push_back(' ');
+      // Kept for lexbor's tokenizer, for which a comment separates nothing (`a/**/b` is no
+      // descendant selector).
+      const size_t end = SkipComment(text, i);
+      out.append(text.substr(i, end - i));
+      i = end;
     } else if (c == '{' || c == '}') {
       return false;  // never part of a selector
     } else if (c == '(' || c == '[') {

@@ -59,6 +59,7 @@ TEST(SelectNodes, SelectorsTheOldEngineRefusedNowMatch) {
   const Case cases[] = {
       {":is(div, section) > p.x", "p4 p6"},
       {"div :where(p, h1)", "p1 p2 h1 p3"},
+      {"div/* c */:where(/* c */p)/**/, /**/ #h1", "h1"},  // div:where(p): one compound
       {"p:not(div > p)", "p4 p5 p6"},
       {"p:not(.x, #p5)", "p1 p2 p3"},
       {":is(a, 1x, #p1)", "p1 a1"},  // forgiving: the bad argument drops alone
@@ -158,6 +159,7 @@ TEST(SelectNodes, MalformedSelectorsFailWithTheirOffset) {
       {":host", 0},
       {"::before p", 0},
       {"p:not(::before)", 0},
+      {"p/**/p", 0},  // a comment separates nothing
       {"[\\/q0]", 0},  // spelled like the rewrite's own marker
       {"p:lang(en) [\\/q0]", 0},
   };
