@@ -945,7 +945,15 @@ class SheetReader {
     frames_.back().runStart = std::string_view::npos;
     return true;
   }
-  std::string_view Keep(std::string text) { return out_.texts.emplace_back(std::move(text)); }
+  std::string_view Keep(std::string text) {
+    keptBytes_ += text.size();
+    return out_.texts.emplace_back(std::move(text));
+  }
+  // Whether `size` more bytes of written-out selectors fit: a few times the sheet, so many
+  // nested rules under a long parent list cannot make the sheet's rules grow without end.
+  bool Fits(size_t size) const {
+    return keptBytes_ + size <= kMaxWrittenPerSheetByte * sheet_.size() + kMaxWrittenSelector;
+  }
 
   size_t StyleRule(std::string_view prelude, size_t blockStart) {
     const Frame& parent = frames_.back();
@@ -954,11 +962,13 @@ class SheetReader {
     frame.scoped = false;
     if (prelude.empty()) return SkipBlock(blockStart);
     if (parent.scoped) {
-      if (!WriteScoped(parent.scopeRoot, parent.scopeLimit, prelude, written_))
+      if (!WriteScoped(parent.scopeRoot, parent.scopeLimit, prelude, written_) ||
+          !Fits(written_.size()))
         return SkipBlock(blockStart);
       frame.selector = Keep(written_);
     } else if (!parent.selector.empty()) {
-      if (!WriteNested(parent.selector, prelude, written_)) return SkipBlock(blockStart);
+      if (!WriteNested(parent.selector, prelude, written_) || !Fits(written_.size()))
+        return SkipBlock(blockStart);
       frame.selector = Keep(written_);
     } else {
       frame.selector = prelude;
@@ -1076,6 +1086,8 @@ class SheetReader {
   std::vector<char> open_;
   std::string written_;
   std::vector<std::vector<std::string>> names_;
+  size_t keptBytes_ = 0;
+  static constexpr size_t kMaxWrittenPerSheetByte = 8;
 };
 
 }  // namespace

@@ -76,6 +76,20 @@ TEST(CssRuleReader, NestingIsBounded) {
   std::string doubling = ".a{x:1}";
   for (int i = 0; i < 30; ++i) doubling = ".a{& &{y:1} " + doubling + "}";
   EXPECT_LT(Rules(doubling).size(), 200000u);
+  // Many nested rules under a long parent list: what is written out stays within a few times
+  // the sheet.
+  std::string parent;
+  for (int i = 0; i < 300; ++i) parent += (i ? ", .p" : ".p") + std::to_string(i);
+  std::string wide = parent + "{";
+  for (int i = 0; i < 20000; ++i) wide += ".c{x:1}";
+  wide += "}";
+  CssLayerOrder layers;
+  CssSheetRules read;
+  ReadStyleRules(wide, layers, read);
+  size_t written = 0;
+  for (const std::string& text : read.texts) written += text.size();
+  EXPECT_LE(written, 8 * wide.size() + kMaxWrittenSelector);
+  EXPECT_GT(read.rules.size(), 10u);
 }
 
 TEST(CssRuleReader, Layers) {
