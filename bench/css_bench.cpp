@@ -105,7 +105,7 @@ BENCHMARK(BM_ArticleWithSheet)->Unit(benchmark::kMillisecond);
 // The styling step alone (sheet read, rules filed, every element matched), on a parsed page.
 void BM_StylesOnly(benchmark::State& state) {
   const auto tree = HtmlTree::Parse(TextToUtf8(Page(state.range(0) != 0)));
-  for (auto _ : state) benchmark::DoNotOptimize(PageStyles::Build(tree->tree()));
+  for (auto _ : state) benchmark::DoNotOptimize(PageStyles::Build(*tree));
 }
 BENCHMARK(BM_StylesOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
