@@ -294,7 +294,8 @@ class RenderedTextWalk {
       } else if (type == kElementNode && AdmittedBy(parent, node)) {
         ComputedStyle style = ComputeStyle(node, parent.style, styles_);
         if (!style.rendered()) continue;
-        if (style.children == ChildBoxes::kAll && InDetailsGroup(node) &&
+        if (style.children == ChildBoxes::kAll && IsHtmlTag(node, LXB_TAG_DETAILS) &&
+            InDetailsGroup(node) &&
             groups_.ClosedByGroup(node, parent.childTreeRoot)) {
           style.children = ChildBoxes::kFirstSummary;
         }
@@ -326,25 +327,26 @@ class RenderedTextWalk {
   void SetUpChildren(Frame& frame) {
     frame.childTreeRoot = frame.treeRoot;
     if (frame.style.children == ChildBoxes::kNone) return;
+    if (shadowRoots_ && SetUpFlatChildren(frame)) return;
+    frame.next = frame.element->first_child;
+  }
+
+  // A shadow host's children are its shadow tree's; a slot's, the nodes assigned to it.
+  bool SetUpFlatChildren(Frame& frame) {
     lxb_dom_node_t* element = frame.element;
-    if (shadowRoots_) {
-      if (lxb_dom_node_t* shadow = DeclarativeShadowRoot(element)) {
-        lxb_dom_node_t* content = TemplateContentOf(shadow);
-        AssignSlots(element, shadow, content, frame.treeRoot);
-        frame.next = content->first_child;
-        frame.childTreeRoot = content;
-        return;
-      }
-      if (IsHtmlTag(element, LXB_TAG_SLOT)) {
-        const auto found = slots_.find(element);
-        if (found != slots_.end() && !found->second.nodes.empty()) {
-          frame.slotted = &found->second.nodes;
-          frame.childTreeRoot = found->second.treeRoot;
-          return;
-        }
-      }
+    if (lxb_dom_node_t* shadow = DeclarativeShadowRoot(element)) {
+      lxb_dom_node_t* content = TemplateContentOf(shadow);
+      AssignSlots(element, shadow, content, frame.treeRoot);
+      frame.next = content->first_child;
+      frame.childTreeRoot = content;
+      return true;
     }
-    frame.next = element->first_child;
+    if (!IsHtmlTag(element, LXB_TAG_SLOT)) return false;
+    const auto found = slots_.find(element);
+    if (found == slots_.end() || found->second.nodes.empty()) return false;
+    frame.slotted = &found->second.nodes;
+    frame.childTreeRoot = found->second.treeRoot;
+    return true;
   }
 
   lxb_dom_node_t* NextChild(Frame& frame) {
@@ -451,9 +453,9 @@ class RenderedTextWalk {
 
   // What the innermost open element adds after its children; pops its frame.
   void Close() {
-    const Frame done = open_.back();
+    const lxb_dom_node_t* element = open_.back().element;
+    const ComputedStyle style = open_.back().style;
     open_.pop_back();
-    const ComputedStyle& style = done.style;
     if (style.blockifiesChildren && style.display != CssDisplay::kContents) CloseAnonymousItem();
     if (style.atomicInline()) builder_.CloseAtomicInline();
     if (style.display == CssDisplay::kTableCell) {
@@ -463,7 +465,7 @@ class RenderedTextWalk {
       if (style.visible()) open_[open_.back().table].rowBreakPending = true;
     }
     if (style.visible()) {
-      if (IsHtmlTag(done.element, LXB_TAG_P) && style.display != CssDisplay::kContents) {
+      if (IsHtmlTag(element, LXB_TAG_P) && style.display != CssDisplay::kContents) {
         builder_.RequireLineBreaks(2);
       }
       if (style.blockLevel() || style.display == CssDisplay::kTableCaption) {

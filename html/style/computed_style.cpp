@@ -471,6 +471,9 @@ ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& p
   }
   // content-visibility is not inherited; hidden=until-found sets it to hidden below the page's
   // own rules.
+  if (!attributes.untilFound && cascaded.contentVisibility == CssContentVisibility::kNotSet) {
+    return style;
+  }
   CssContentVisibility visibility = attributes.untilFound && element->ns == LXB_NS_HTML &&
                                             element->local_name != LXB_TAG_EMBED
                                         ? CssContentVisibility::kHidden
