@@ -290,6 +290,10 @@ class StyleBuilder {
         quirks_(tree.quirks()),
         matcher_(quirks_, kMatchBudgetBase) {}
 
+  // The page's matching budget ran out: elements after that point got only their `style`
+  // attributes.
+  bool OutOfWork() const { return matcher_.Exhausted(); }
+
   void Run() {
     lxb_dom_node_t* const document = tree_.document();
     if (document == nullptr) return;
@@ -862,7 +866,9 @@ class StyleBuilder {
 std::unique_ptr<const PageStyles> PageStyles::Build(const HtmlTree& tree) {
   std::unique_ptr<PageStyles> styles(new PageStyles());
   StyleBuilder::Styled styled;
-  StyleBuilder(tree, styled).Run();
+  StyleBuilder builder(tree, styled);
+  builder.Run();
+  styles->incomplete_ = builder.OutOfWork();
   if (styled.empty()) return styles;
   size_t size = 16;
   while (size < 2 * styled.size()) size *= 2;
