@@ -7,6 +7,7 @@
 
 #include "base/code_page.h"
 #include "cli/fetch_outcome.h"
+#include "html/html_selector.h"
 
 namespace {
 
@@ -232,6 +233,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
   if (parser.isSet(selectorOption)) {
     options.selector = parser.value(selectorOption).toStdString();
     if (options.selector.empty()) return usageError("--selector needs a CSS selector.");
+    // Refused before any request: every page would otherwise fail to match, one by one.
+    size_t failsAt = 0;
+    if (!SelectorParses(options.selector, &failsAt)) {
+      return usageError(QString("--selector \"%1\" is not a CSS selector: it fails at byte %2 (\"%3\").")
+                            .arg(QString::fromStdString(options.selector))
+                            .arg(failsAt + 1)
+                            .arg(QString::fromStdString(options.selector.substr(std::min(failsAt, options.selector.size())))));
+    }
   }
 
   options.outputDirectory = parser.value(outputOption);

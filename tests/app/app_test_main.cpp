@@ -1,7 +1,7 @@
 // The window tests' main: one application object for every test, drawing off screen unless the
 // caller chose a platform, so no display is needed. The off-screen desktop has two screens: a
 // full-HD one, where the window fits, and beside it one of 960 x 540 (full HD at 200 % scaling),
-// where it does not.
+// where it does not. Another platform chosen by the caller is left as it is.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 
 int main(int argc, char* argv[]) {
   QTemporaryDir folder;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+  // Plain "offscreen" (what scripts/test.sh sets) gets the two screens too.
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.isEmpty() || platform == "offscreen") {
     const QString screens = folder.filePath(QStringLiteral("screens.json"));
     QFile file(screens);
     if (folder.isValid() && file.open(QIODevice::WriteOnly)) {

@@ -141,7 +141,7 @@ TEST(ArticleUtf8, SelectorsFindTheFirstMatchOrNothing) {
 // never are.
 TEST(ArticleUtf8, SheetsBeyondTheStylingBudgetMarkThePageTooComplex) {
   std::string sheet;
-  for (int i = 0; i < 20000; ++i) sheet += "* b" + std::to_string(i) + "{display:none}";
+  for (int i = 0; i < 20000; ++i) sheet += "div b:not(.c" + std::to_string(i) + "){display:inline}";
   std::string body;
   for (int i = 0; i < 3000; ++i) body += "<b>x</b>";
   const ArticleContent hostile =

@@ -645,6 +645,8 @@ TEST_F(FetchCommand, UsageErrorsAreOneLineHelpAndVersion) {
       {"--max-time", "soon", Url("gbk.html")},
       {"--overwrite", "--skip-existing", Url("gbk.html")},
       {"-b", "/nonexistent/cookies", Url("gbk.html")},
+      {"--selector", "div > > p", Url("gbk.html")},
+      {"--selector", "p, a[", Url("gbk.html")},
       {"--json"},
   };
   for (const QStringList& arguments : usageErrors) {
@@ -655,6 +657,9 @@ TEST_F(FetchCommand, UsageErrorsAreOneLineHelpAndVersion) {
     EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
     EXPECT_THAT(run.err.toStdString(), HasSubstr("--help"));
   }
+  // An invalid selector is named with the place where it fails.
+  const CommandRun selector = Fetch({"--selector", "p, a[", Url("gbk.html")});
+  EXPECT_THAT(selector.err.toStdString(), HasSubstr("\"p, a[\" is not a CSS selector: it fails at byte 4 (\"a[\")"));
   const CommandRun help = Fetch({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_THAT(help.out.toStdString(), HasSubstr("--no-redirect"));
