@@ -1,5 +1,6 @@
 #include "app/text_boxes.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
@@ -89,6 +90,7 @@ bool ReplaceBoxInSteps(QPlainTextEdit& box, const QString& text, const std::func
   QTextCursor end(&document);
   // goOn lets events through: the box may be destroyed there.
   const QPointer<QPlainTextEdit> alive(&box);
+  QElapsedTimer sinceAsked;
   bool whole = true;
   for (qsizetype start = 0; start < text.size();) {
     const qsizetype stop = StepEnd(text, start);
@@ -96,6 +98,10 @@ bool ReplaceBoxInSteps(QPlainTextEdit& box, const QString& text, const std::func
     end.insertText(text.mid(start, stop - start));
     start = stop;
     if (start >= text.size()) break;
+    // Each pass over the events repaints the box: asked every step, the fill took half as long
+    // again as in one piece.
+    if (sinceAsked.isValid() && sinceAsked.elapsed() < kFillAskIntervalMs) continue;
+    sinceAsked.start();
     const bool more = goOn();
     if (!alive) return false;
     if (!more) {

@@ -43,9 +43,12 @@ void ReplaceBox(QPlainTextEdit& box, const QString& text);
 
 // A step of ReplaceBoxInSteps: laid out in a few milliseconds.
 inline constexpr qsizetype kFillStepCharacters = 1 << 16;
+// How often ReplaceBoxInSteps asks whether to go on, at most.
+inline constexpr int kFillAskIntervalMs = 40;
 
 // Replaces the whole text as ReplaceBox does, about kFillStepCharacters at a time (a step ends
-// after a line break where one is near, never inside a surrogate pair). Between steps `goOn`
+// after a line break where one is near, never inside a surrogate pair). After the first step,
+// and then after the first step ending kFillAskIntervalMs or more after the last asking, `goOn`
 // runs (the window lets events through there); when it returns false the box keeps the part
 // filled so far. True when the whole text went in. The undo history is cleared either way. The
 // box may be destroyed inside `goOn`: the fill then ends without touching it.

@@ -3,7 +3,8 @@
 // includes what an earlier run left behind:
 //   --shown:      start the application, show the window, report once it is on screen;
 //   --fetch URL:  the same, then fetch URL with the fetch button, report the peak memory;
-//   --box:        the same, then put an 8 MB article's text into the content box alone.
+//   --box:        the same, then put an 8 MB article's text into the content box alone;
+//   --escape:     the same, then Esc while the fetch's article path is in a slow stage.
 // Without a display the children draw off screen (QT_QPA_PLATFORM=offscreen).
 
 #include <benchmark/benchmark.h>
@@ -15,10 +16,13 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
 #include <chrono>
@@ -27,6 +31,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/event_pumps.h"
@@ -34,6 +39,7 @@
 #include "app/text_boxes.h"
 #include "article/article_fetch.h"
 #include "base/code_page.h"
+#include "base/event_hooks.h"
 #include "bench/article_page.h"
 #include "html/html_document.h"
 #include "tests/app/local_server.h"
@@ -121,9 +127,46 @@ int BoxChild(int argc, char* argv[]) {
   auto* box = program.window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框2"));
   QElapsedTimer timer;
   timer.start();
-  ReplaceBox(*box, text);
+  // In the window's steps, with events let through between them as the window does.
+  ReplaceBoxInSteps(*box, text, [] {
+    QCoreApplication::processEvents();
+    return true;
+  });
   QCoreApplication::processEvents();
   std::printf("box %lld %d\n", static_cast<long long>(timer.elapsed()), box->document()->blockCount());
+  std::fflush(stdout);
+  return 0;
+}
+
+// Child: a fetch whose article path has its page at once and then reads it until it is given
+// up on, as a hostile page's styling would take a minute; Esc once the window shows that stage.
+// Reports the microseconds from the key to the end of the fetch.
+int EscapeChild(int argc, char* argv[]) {
+  UseOffscreenWithoutDisplay();
+  StartedProgram program(argc, argv);
+  MainWindow& window = program.window;
+  window.SetArticlePath([](const HttpRequestSettings&, const TransferProgress& progress) {
+    ProcessEvents();  // an event point, as after a transfer: the reading stage begins
+    while (progress(0, -1)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return ArticleFetch();
+  });
+  const auto* bar = window.findChild<QProgressBar*>(QStringLiteral("进度条1"));
+  QElapsedTimer sinceEscape;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (sinceEscape.isValid() || !bar->isVisible() ||
+        !bar->format().contains(QStringLiteral("正在解码和解析"))) {
+      return;
+    }
+    sinceEscape.start();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &escape);
+  });
+  watch.start();
+  window.findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+  const long long microseconds = sinceEscape.isValid() ? sinceEscape.nsecsElapsed() / 1000 : -1;
+  std::printf("escape %lld\n", microseconds);
   std::fflush(stdout);
   return 0;
 }
@@ -228,12 +271,26 @@ void BM_ContentBoxTakes8MBArticle(benchmark::State& state) {
 }
 BENCHMARK(BM_ContentBoxTakes8MBArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Esc during a slow stage after the transfer: the window stops waiting for the article path.
+void BM_EscDuringASlowStage(benchmark::State& state) {
+  for (auto _ : state) {
+    long long microseconds = -1;
+    const std::string line = RunChild({"--escape"});
+    if (std::sscanf(line.c_str(), "escape %lld", &microseconds) != 1 || microseconds < 0) {
+      return state.SkipWithError("the escape child failed");
+    }
+    state.SetIterationTime(static_cast<double>(microseconds) / 1e6);
+  }
+}
+BENCHMARK(BM_EscDuringASlowStage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc >= 2 && std::strcmp(argv[1], "--shown") == 0) return ShownChild(argc, argv);
   if (argc >= 3 && std::strcmp(argv[1], "--fetch") == 0) return FetchChild(argc, argv, argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "--box") == 0) return BoxChild(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--escape") == 0) return EscapeChild(argc, argv);
   // The server helper uses QProcess, which wants an application object.
   QCoreApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);

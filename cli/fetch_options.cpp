@@ -94,6 +94,8 @@ bool ReadSeconds(const QString& text, double& seconds) {
 // "-o name.txt" for an output file: a name with a file extension that is no existing folder,
 // or an existing file, is refused rather than made into (or tried as) a folder.
 QString FolderNameProblem(const QString& name) {
+  // "-o -" asks for standard output elsewhere; here that is where the output goes without -o.
+  if (name == "-") return "-o takes a folder to save the articles in; without -o the output goes to standard output.";
   const QString hint = "to keep the output in one file, redirect it (> " + name + ")";
   const QFileInfo info(name);
   if (info.exists()) {

@@ -106,7 +106,7 @@ TEST(TextBoxes, FillingInStepsGivesTheWholeTextOrAPrefixOfWholeCharacters) {
     int steps = 0;
     EXPECT_TRUE(ReplaceBoxInSteps(box, text, [&steps] { return ++steps > 0; }));
     EXPECT_EQ(BoxPlainText(box), text);
-    EXPECT_EQ(steps, text.size() <= kFillStepCharacters ? 0 : (text.size() - 1) / kFillStepCharacters);
+    EXPECT_EQ(steps > 0, text.size() > kFillStepCharacters);
     EXPECT_FALSE(box.document()->isUndoAvailable());
 
     if (steps == 0) continue;

@@ -511,6 +511,7 @@ TEST_F(FetchCommand, AFileOrUnusableFolderIsOneErrorBeforeAnyRequest) {
       {file.fileName(), 2, "is a file: to keep the output in one file, redirect it"},
       {output.filePath("name.txt"), 2, "not a file name like"},
       {output.filePath("new/results.jsonl"), 2, "write " + output.filePath("new/results.jsonl").toStdString() + "/."},
+      {"-", 2, "without -o the output goes to standard output"},
       {file.fileName() + "/below", 7, ""},
   };
   for (const Case& c : cases) {
@@ -524,6 +525,7 @@ TEST_F(FetchCommand, AFileOrUnusableFolderIsOneErrorBeforeAnyRequest) {
   }
   EXPECT_FALSE(QFileInfo::exists(output.filePath("name.txt")));
   EXPECT_FALSE(QFileInfo::exists(output.filePath("new")));
+  EXPECT_FALSE(QFileInfo::exists("-"));
   EXPECT_EQ(MostInFlight("unwritable"), 0);
 }
 
