@@ -1,15 +1,14 @@
 #include "html/html_tree.h"
 
-#include <lexbor/core/lexbor.h>
 #include <lexbor/html/parser.h>
 #include <lexbor/html/tokenizer.h>
 #include <lexbor/html/tree.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
+#include "html/engine_memory.h"
 #include "html/html_open_elements.h"
 #include "html/style/css_style.h"
 
@@ -22,45 +21,6 @@ constexpr size_t kNodesBeyondBytes = 10'000;
 // sends (about 30), with room; and a constant for small pages.
 constexpr size_t kTreeBytesPerPageByte = 48;
 constexpr size_t kTreeBytesBeyondPage = size_t{32} << 20;
-
-// The bytes lexbor holds, counted on the thread that parses while a parse runs: every
-// allocation of the engine goes through these hooks, so the count covers nodes, attributes,
-// text, names and the parser's own buffers alike.
-thread_local long long* t_engineBytes = nullptr;
-
-void* CountingMalloc(size_t size) {
-  void* block = std::malloc(size);
-  if (block != nullptr && t_engineBytes != nullptr) *t_engineBytes += malloc_usable_size(block);
-  return block;
-}
-void* CountingCalloc(size_t count, size_t size) {
-  void* block = std::calloc(count, size);
-  if (block != nullptr && t_engineBytes != nullptr) *t_engineBytes += malloc_usable_size(block);
-  return block;
-}
-void* CountingRealloc(void* block, size_t size) {
-  const size_t before = block == nullptr ? 0 : malloc_usable_size(block);
-  void* moved = std::realloc(block, size);
-  if (t_engineBytes != nullptr) {
-    if (moved != nullptr) {
-      *t_engineBytes += static_cast<long long>(malloc_usable_size(moved)) - static_cast<long long>(before);
-    } else if (size == 0) {
-      *t_engineBytes -= static_cast<long long>(before);
-    }
-  }
-  return moved;
-}
-void CountingFree(void* block) {
-  if (block != nullptr && t_engineBytes != nullptr) *t_engineBytes -= malloc_usable_size(block);
-  std::free(block);
-}
-
-void InstallCountingAllocator() {
-  static std::once_flag installed;
-  std::call_once(installed, [] {
-    lexbor_memory_setup(CountingMalloc, CountingRealloc, CountingCalloc, CountingFree);
-  });
-}
 
 // The engine makes every node of a document through the document's interface constructor;
 // counting there covers elements, text, comments and the ones the tree builder implies.
@@ -91,7 +51,8 @@ struct HtmlTreeBuilder::State {
 
   bool OverBudget() const {
     return nodes > std::min(maxNodes, HtmlTree::NodeBudget(bytesFed)) ||
-           static_cast<size_t>(std::max(engineBytes, 0LL)) > std::min(maxTreeBytes, HtmlTree::TreeByteBudget(bytesFed));
+           static_cast<size_t>(std::max(engineBytes, 0LL)) >
+               std::min(maxTreeBytes, HtmlTree::TreeByteBudget(bytesFed));
   }
 };
 
@@ -145,21 +106,19 @@ size_t HtmlTree::TreeByteBudget(size_t utf8Bytes) {
 }
 
 HtmlTreeBuilder::HtmlTreeBuilder(size_t maxNodes, size_t maxTreeBytes) : state_(new State()) {
-  InstallCountingAllocator();
+  InstallEngineMemory();
   State& state = *state_;
   state.maxNodes = maxNodes == 0 ? HtmlTree::kMaxNodes : maxNodes;
   state.maxTreeBytes = maxTreeBytes == 0 ? HtmlTree::kMaxTreeBytes : maxTreeBytes;
-  t_engineBytes = &state.engineBytes;
+  const ScopedEngineByteCount counted(&state.engineBytes);
   state.parser.reset(lxb_html_parser_create());
   if (state.parser == nullptr || lxb_html_parser_init(state.parser.get()) != LXB_STATUS_OK) {
-    t_engineBytes = nullptr;
     state.failed = true;
     return;
   }
   lxb_html_parser_scripting_set(state.parser.get(), true);
   lxb_html_document_t* document = lxb_html_parse_chunk_begin(state.parser.get());
   if (document == nullptr) {
-    t_engineBytes = nullptr;
     state.failed = true;
     return;
   }
@@ -179,16 +138,14 @@ HtmlTreeBuilder::HtmlTreeBuilder(size_t maxNodes, size_t maxTreeBytes) : state_(
   state.treeContext = tokenizer->callback_token_ctx;
   lxb_html_tokenizer_callback_token_done_set(tokenizer, OnToken, &state);
   state.window = std::make_unique<OpenElementWindow>(state.parser->tree);
-  t_engineBytes = nullptr;
 }
 
 HtmlTreeBuilder::~HtmlTreeBuilder() {
   if (state_ == nullptr) return;
   // Whatever the parser and an unfinished tree free is theirs, not a later parse's.
   long long ignored = 0;
-  t_engineBytes = &ignored;
+  const ScopedEngineByteCount counted(&ignored);
   state_.reset();
-  t_engineBytes = nullptr;
 }
 
 size_t HtmlTreeBuilder::bytesFed() const { return state_ == nullptr ? 0 : state_->bytesFed; }
@@ -208,10 +165,9 @@ void HtmlTreeBuilder::Feed(std::string_view utf8) {
   const size_t end = SafeEnd(utf8);
   state.heldBack.assign(utf8.substr(end));
   if (end == 0) return;
-  t_engineBytes = &state.engineBytes;
+  const ScopedEngineByteCount counted(&state.engineBytes);
   const lxb_status_t status = lxb_html_parse_chunk_process(
       state.parser.get(), reinterpret_cast<const lxb_char_t*>(utf8.data()), end);
-  t_engineBytes = nullptr;
   if (status != LXB_STATUS_OK && !state.cut) state.failed = true;
 }
 
@@ -221,16 +177,17 @@ std::shared_ptr<const HtmlTree> HtmlTreeBuilder::Finish() {
     return nullptr;
   }
   State& state = *state_;
-  t_engineBytes = &state.engineBytes;
-  if (!state.failed && !state.cut && !state.heldBack.empty()) {
-    lxb_html_parse_chunk_process(state.parser.get(),
-                                 reinterpret_cast<const lxb_char_t*>(state.heldBack.data()),
-                                 state.heldBack.size());
+  {
+    const ScopedEngineByteCount counted(&state.engineBytes);
+    if (!state.failed && !state.cut && !state.heldBack.empty()) {
+      lxb_html_parse_chunk_process(state.parser.get(),
+                                   reinterpret_cast<const lxb_char_t*>(state.heldBack.data()),
+                                   state.heldBack.size());
+    }
+    // A parse that stopped (a budget, a failure) keeps the tree built so far; only a parse that
+    // ran to the end is ended, which closes what is open as the standard's end of file does.
+    if (!state.failed && !state.cut) lxb_html_parse_chunk_end(state.parser.get());
   }
-  // A parse that stopped (a budget, a failure) keeps the tree built so far; only a parse that
-  // ran to the end is ended, which closes what is open as the standard's end of file does.
-  if (!state.failed && !state.cut) lxb_html_parse_chunk_end(state.parser.get());
-  t_engineBytes = nullptr;
   lxb_dom_document_t* dom = lxb_dom_interface_document(state.tree->document_.get());
   dom->create_interface = g_createInterface.load(std::memory_order_relaxed);
   dom->user = nullptr;
@@ -239,9 +196,8 @@ std::shared_ptr<const HtmlTree> HtmlTreeBuilder::Finish() {
   // The tree needs nothing of the parser: releasing it now frees its buffers while the caller
   // goes on with the tree.
   long long ignored = 0;
-  t_engineBytes = &ignored;
+  const ScopedEngineByteCount counted(&ignored);
   state_.reset();
-  t_engineBytes = nullptr;
   return tree;
 }
 
