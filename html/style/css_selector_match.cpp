@@ -395,27 +395,32 @@ bool CssMatcher::SomeMatchesAlong(const ComplexSelector& selector, size_t compou
   constexpr int kStepsNotRemembered = 16;
   const uintptr_t key = Key(&selector.compounds[compound],
                             static_cast<uintptr_t>(ancestors ? Walk::kAncestors : Walk::kEarlier));
+  const auto next = [ancestors](lxb_dom_node_t* node) {
+    return ancestors ? ParentElement(node) : PreviousElement(node);
+  };
+  const auto matches = [&](lxb_dom_node_t* node) { return ChainMatches(selector, compound, node); };
+  lxb_dom_node_t* node = start;
+  if (compound == 0) {
+    for (int steps = 0; node != nullptr && steps < kStepsNotRemembered; ++steps, node = next(node)) {
+      if (matches(node)) return budget_ > 0;
+      if (--budget_ <= 0) return false;
+    }
+  }
+  return RememberedWalk(key, node, next, matches);
+}
+
+template <typename Next, typename Test>
+bool CssMatcher::RememberedWalk(uintptr_t key, lxb_dom_node_t* start, Next next, Test test) {
   const size_t base = walk_.size();
   bool found = false;
-  int steps = compound == 0 ? 0 : kStepsNotRemembered;
-  for (lxb_dom_node_t* node = start; node != nullptr;
-       node = ancestors ? ParentElement(node) : PreviousElement(node)) {
-    if (steps < kStepsNotRemembered) {
-      ++steps;
-      if (ChainMatches(selector, compound, node)) {
-        found = true;
-        break;
-      }
-      if (--budget_ <= 0) break;
-      continue;
-    }
+  for (lxb_dom_node_t* node = start; node != nullptr; node = next(node)) {
     uint64_t known = 0;
     if (memo_->Find(key, node, known)) {
       found = known != 0;
       break;
     }
     walk_.push_back(node);
-    if (ChainMatches(selector, compound, node)) {
+    if (test(node)) {
       found = true;
       break;
     }
@@ -556,24 +561,8 @@ bool CssMatcher::RelativeAtOrAfter(const ComplexSelector& relative, size_t compo
                                    lxb_dom_node_t* element) {
   const uintptr_t key =
       Key(&relative.compounds[compound], static_cast<uintptr_t>(Walk::kAtOrAfter));
-  const size_t base = walk_.size();
-  bool found = false;
-  for (lxb_dom_node_t* node = element; node != nullptr; node = NextElement(node)) {
-    uint64_t known = 0;
-    if (memo_->Find(key, node, known)) {
-      found = known != 0;
-      break;
-    }
-    walk_.push_back(node);
-    if (RelativeFrom(relative, compound, node)) {
-      found = true;
-      break;
-    }
-    if (--budget_ <= 0) break;
-  }
-  for (size_t i = base; i < walk_.size(); ++i) memo_->Store(key, walk_[i], found);
-  walk_.resize(base);
-  return found && budget_ > 0;
+  return RememberedWalk(key, element, [](lxb_dom_node_t* node) { return NextElement(node); },
+                        [&](lxb_dom_node_t* node) { return RelativeFrom(relative, compound, node); });
 }
 
 bool CssMatcher::SimpleMatches(const SimpleSelector& simple, lxb_dom_node_t* element) {

@@ -94,6 +94,10 @@ class CssMatcher {
 
   bool ChainMatches(const ComplexSelector& selector, size_t compound, lxb_dom_node_t* element);
   bool LinkMatches(const ComplexSelector& selector, size_t compound, lxb_dom_node_t* element);
+  // Walks from `start` by `next` until `test` holds or an answer remembered under `key` is met,
+  // and remembers the answer for every node passed: each node is walked over once per key.
+  template <typename Next, typename Test>
+  bool RememberedWalk(uintptr_t key, lxb_dom_node_t* start, Next next, Test test);
   bool SomeMatchesAlong(const ComplexSelector& selector, size_t compound, lxb_dom_node_t* element,
                         bool ancestors);
   bool ListMatches(const SelectorList& list, lxb_dom_node_t* element);
