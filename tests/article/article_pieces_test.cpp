@@ -9,6 +9,7 @@
 #include "html/html_tree.h"
 #include "net/page_decoder.h"
 #include "net/page_stream_decoder.h"
+#include "tests/net/feed_in_pieces.h"
 
 namespace {
 
@@ -16,14 +17,7 @@ ArticleContent ReadInPieces(std::string_view body, std::string_view headers,
                             const std::vector<size_t>& cuts) {
   HtmlTreeBuilder builder;
   PageStreamDecoder decoder([&](std::string_view utf8) { builder.Feed(utf8); });
-  decoder.SetHeaders(headers);
-  size_t from = 0;
-  for (size_t cut : cuts) {
-    decoder.Feed(body.substr(from, cut - from));
-    from = cut;
-  }
-  decoder.Feed(body.substr(from));
-  decoder.Finish();
+  FeedInPieces(decoder, headers, body, cuts);
   return ReadArticleTree(builder.Finish());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/page_decoder.h"
+#include "tests/net/feed_in_pieces.h"
 
 namespace {
 
@@ -14,14 +15,7 @@ DecodedPage DecodeInPieces(std::string_view body, std::string_view headers,
                            const std::vector<size_t>& cuts) {
   DecodedPage page;
   PageStreamDecoder decoder([&](std::string_view utf8) { page.utf8.append(utf8); });
-  decoder.SetHeaders(headers);
-  size_t from = 0;
-  for (size_t cut : cuts) {
-    decoder.Feed(body.substr(from, cut - from));
-    from = cut;
-  }
-  decoder.Feed(body.substr(from));
-  decoder.Finish();
+  FeedInPieces(decoder, headers, body, cuts);
   page.charset = decoder.charset();
   return page;
 }
