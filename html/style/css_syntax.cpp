@@ -181,13 +181,16 @@ Token NextToken(std::string_view text, size_t& position) {
     token.kind = Token::kIdent;
     if (position < text.size() && text[position] == '(') {
       token.kind = Token::kFunction;
-      // Its arguments are skipped as one unit.
-      std::vector<char> open;
-      const size_t end = ScanUntil(text, position + 1, ")", open);
-      if (token.text == "url")
-        position = SkipAtom(text, start);
-      else
-        position = std::min(end + 1, text.size());
+      // Its arguments are skipped as one unit: an unquoted url(...) as the one token it is,
+      // any other function (a quoted url too) by its brackets. One scan either way, so a long
+      // run of unclosed functions is read once, not once for each of them.
+      const size_t unquotedUrlEnd = token.text == "url" ? SkipAtom(text, start) : start;
+      if (unquotedUrlEnd > start + 3) {
+        position = unquotedUrlEnd;
+      } else {
+        std::vector<char> open;
+        position = std::min(ScanUntil(text, position + 1, ")", open) + 1, text.size());
+      }
       if (position <= start) position = start + 1;
     }
     return token;

@@ -47,6 +47,9 @@ TEST(PageStylesHostile, SheetsThatNestOrRepeatWithoutEnd) {
       Repeat("*:nth-child(2n+1):not(.x) ", 30) + "{display:block}",
       "@media " + Repeat("(", 100000) + "{.c{display:none}}",
       "\"" + Repeat("\\", 100001) + "{.c{display:none}}",
+      // unclosed functions in one declaration: once read again for each of them
+      ".c{background:" + Repeat("url(\"x\" ", 100000) + "}",
+      ".c{background:" + Repeat("url(x ", 100000) + "}",
   };
   for (const std::string& sheet : sheets) {
     SCOPED_TRACE(sheet.substr(0, 40));
