@@ -79,8 +79,14 @@ struct Transfer {
   std::string header;
   std::string body;
   long long bodySize = 0;  // bytes of the current response's body, kept or handed on
-  // Where the body goes as it arrives instead of `body`, when the caller asked for that.
+  // Where the body goes as it arrives instead of `body`, when the caller asked for that. What
+  // libcurl hands over waits in `sinkPending` and goes on between the transport's steps, in
+  // slices with the usual checks between them: a receiver that parses must not hold up a cancel
+  // or a deadline while a fast server's bytes pour in.
   const std::function<void(std::string_view, std::string_view, bool)>* bodySink = nullptr;
+  std::string sinkPending;
+  std::string sinkHeader;
+  bool sinkRestart = false;
   long statusCode = 0;
   bool headersComplete = false;  // the final response's header block has fully arrived
   bool requestIssued = false;    // a connection stood and the request was about to be sent
@@ -172,7 +178,12 @@ size_t OnBodyData(char* buffer, size_t size, size_t count, void* userData) noexc
       const size_t room = BodyRoom(transfer, why);
       const size_t taken = std::min(length, room);
       transfer.bodySize += static_cast<long long>(taken);
-      if (taken > 0 || first) (*transfer.bodySink)(transfer.header, std::string_view(buffer, taken), first);
+      if (first) {
+        transfer.sinkPending.clear();
+        transfer.sinkHeader = transfer.header;
+        transfer.sinkRestart = true;
+      }
+      transfer.sinkPending.append(buffer, taken);
       if (taken < length) {
         transfer.stop = why;
         return 0;  // past a bound: libcurl stops with a write error
@@ -337,6 +348,9 @@ class Call {
   // which libcurl calls often while data flows; false ends the transfer. The hooks run only
   // between the steps, never inside libcurl, so whatever they do cannot re-enter it.
   bool Tick(bool inside);
+  // Hands the body bytes waiting for the caller's receiver on, in slices; between slices, while
+  // `mayStop`, the checks of Tick run, and false (the rest dropped) when one ends the transfer.
+  bool DrainBody(bool mayStop);
 
  private:
   template <typename Value>
@@ -402,6 +416,26 @@ int OnTransferInfo(void* call, curl_off_t, curl_off_t, curl_off_t, curl_off_t) n
 // Drives the transfer through a multi handle so that this thread gets control back every
 // poll interval, also while nothing arrives: the progress hooks keep their pace and a cancel
 // or a time limit ends the transfer at once.
+bool Call::DrainBody(bool mayStop) {
+  if (transfer_.bodySink == nullptr) return true;
+  constexpr size_t kSlice = size_t{64} << 10;
+  std::string& pending = transfer_.sinkPending;
+  size_t at = 0;
+  bool going = true;
+  while (at < pending.size() || transfer_.sinkRestart) {
+    const std::string_view slice = std::string_view(pending).substr(at, kSlice);
+    (*transfer_.bodySink)(transfer_.sinkHeader, slice, transfer_.sinkRestart);
+    transfer_.sinkRestart = false;
+    at += slice.size();
+    if (mayStop && at < pending.size() && !Tick(/*inside=*/false)) {
+      going = false;
+      at = pending.size();
+    }
+  }
+  pending.clear();
+  return going;
+}
+
 CURLcode Call::Perform() {
   struct MultiCleanup {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
@@ -424,6 +458,11 @@ CURLcode Call::Perform() {
         done = true;
       }
     }
+    if (!DrainBody(/*mayStop=*/!done && running != 0)) {
+      result = transfer_.stop == BodyCut::kCancelled ? CURLE_ABORTED_BY_CALLBACK
+                                                     : CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
     if (done || running == 0) break;
     if (!Tick(/*inside=*/false)) {
       result = transfer_.stop == BodyCut::kCancelled ? CURLE_ABORTED_BY_CALLBACK
@@ -435,6 +474,7 @@ CURLcode Call::Perform() {
       break;
     }
   }
+  DrainBody(/*mayStop=*/false);  // what arrived before the transfer ended another way
   curl_multi_remove_handle(multi.get(), handle_.get());
   return result;
 }

@@ -25,6 +25,13 @@
 
 namespace {
 
+// AddressSanitizer's shadow memory and quarantine make a program's peak several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryScale = 3;
+#else
+constexpr long kMemoryScale = 1;
+#endif
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -356,7 +363,7 @@ TEST_F(FetchCommand, AnEndlessListIsFetchedAsItIsRead) {
   for (const QJsonObject& record : records) EXPECT_TRUE(record["ok"].toBool());
   // Everything read is held: a whole list in memory costs hundreds of MiB within seconds.
   EXPECT_GT(peakKib, 0);
-  EXPECT_LT(peakKib, 120 * 1024);
+  EXPECT_LT(peakKib, kMemoryScale * 120 * 1024);
 }
 
 TEST_F(FetchCommand, ParallelTransfersPrintInInputOrder) {
