@@ -1,5 +1,7 @@
 #include "net/page_stream_decoder.h"
 
+#include <algorithm>
+
 #include "net/page_decoder.h"
 
 namespace {
@@ -11,10 +13,12 @@ bool AsciiBased(Encoding encoding) {
          encoding != Encoding::kIso2022Jp && encoding != Encoding::kReplacement;
 }
 
-// The length of the start of `bytes` that decodes alone as it would within the whole.
-size_t DecodableLength(Encoding encoding, std::string_view bytes) {
+// The length of the start of `bytes` that decodes alone as it would within the whole. The first
+// `checked` bytes are known to hold no byte that ends a sequence, so a page without such bytes
+// is looked at once, not once for every piece.
+size_t DecodableLength(Encoding encoding, std::string_view bytes, size_t checked) {
   if (AsciiBased(encoding)) {
-    for (size_t i = bytes.size(); i > 0; --i) {
+    for (size_t i = bytes.size(); i > checked; --i) {
       if (EndsEverySequence(static_cast<unsigned char>(bytes[i - 1]))) return i;
     }
     return 0;
@@ -41,6 +45,7 @@ void PageStreamDecoder::Reset() {
   chosen_ = false;
   bomChecked_ = false;
   pending_.clear();
+  checked_ = 0;
   encoding_ = Encoding::kUtf8;
 }
 
@@ -93,7 +98,9 @@ void PageStreamDecoder::DecodeAvailable(bool last) {
       available.remove_prefix(2);
     }
   }
-  const size_t length = last ? available.size() : DecodableLength(encoding_, available);
+  const size_t length =
+      last ? available.size()
+           : DecodableLength(encoding_, available, std::min(checked_, available.size()));
   if (length > 0) {
     const std::string_view piece = available.substr(0, length);
     if (encoding_ == Encoding::kUtf8 && ValidUtf8Length(piece) == piece.size()) {
@@ -105,4 +112,6 @@ void PageStreamDecoder::DecodeAvailable(bool last) {
     }
   }
   pending_.erase(0, pending_.size() - (available.size() - length));
+  // What is left lies after the last byte that ends a sequence (or is all there was).
+  checked_ = pending_.size();
 }

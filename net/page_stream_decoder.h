@@ -48,5 +48,6 @@ class PageStreamDecoder {
   bool chosen_ = false;
   bool bomChecked_ = false;
   std::string pending_;  // bytes not decoded yet
+  size_t checked_ = 0;   // how many of them are known to hold no byte that ends a sequence
   std::string decoded_;  // reused output buffer
 };
