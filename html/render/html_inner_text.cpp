@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "html/style/computed_style.h"
 #include "html/html_node_access.h"
+#include "html/render/flat_tree.h"
 #include "html/render/text_transform.h"
 
 namespace {
@@ -174,10 +174,7 @@ struct Frame {
   ComputedStyle style;
   uint32_t table;                // index of the frame of the nearest table box (the root's if none)
   lxb_dom_node_t* treeRoot;      // the root node of the tree the element is in
-  lxb_dom_node_t* next = nullptr;                      // the next child, from a sibling chain
-  const std::vector<lxb_dom_node_t*>* slotted = nullptr;  // or from the nodes a slot takes
-  size_t slottedAt = 0;
-  lxb_dom_node_t* childTreeRoot = nullptr;  // the tree of the children
+  FlatChildren children = {};
   bool tabPending = false;       // a shown cell ended here: the next cell begins with a tab
   bool rowBreakPending = false;  // (table frames) a shown row ended: the next row begins a line
   bool summarySeen = false;
@@ -219,45 +216,6 @@ bool AdmittedBy(Frame& parent, const lxb_dom_node_t* element) {
   return false;
 }
 
-bool IsShadowRootTemplate(const lxb_dom_node_t* node) {
-  if (!IsHtmlTag(node, LXB_TAG_TEMPLATE) || TemplateContentOf(node) == nullptr) return false;
-  const lxb_dom_attr_t* mode = FindAttribute(node, "shadowrootmode");
-  if (mode == nullptr) return false;
-  const std::string value = AsciiLower(AttributeValue(mode));
-  return value == "open" || value == "closed";
-}
-
-// The elements a shadow root may be attached to: a few HTML elements and custom elements.
-bool CanHostShadow(const lxb_dom_node_t* element) {
-  if (element->ns != LXB_NS_HTML) return false;
-  switch (element->local_name) {
-    case LXB_TAG_ARTICLE: case LXB_TAG_ASIDE: case LXB_TAG_BLOCKQUOTE: case LXB_TAG_BODY:
-    case LXB_TAG_DIV: case LXB_TAG_FOOTER: case LXB_TAG_H1: case LXB_TAG_H2: case LXB_TAG_H3:
-    case LXB_TAG_H4: case LXB_TAG_H5: case LXB_TAG_H6: case LXB_TAG_HEADER: case LXB_TAG_MAIN:
-    case LXB_TAG_NAV: case LXB_TAG_P: case LXB_TAG_SECTION: case LXB_TAG_SPAN:
-      return true;
-    default:
-      break;
-  }
-  const std::string_view name = LocalNameOf(element);
-  if (name.empty() || name[0] < 'a' || name[0] > 'z' || name.find('-') == std::string_view::npos) {
-    return false;
-  }
-  return name != "annotation-xml" && name != "color-profile" && name != "font-face" &&
-         name != "font-face-src" && name != "font-face-uri" && name != "font-face-format" &&
-         name != "font-face-name" && name != "missing-glyph";
-}
-
-// The shadow root a host gets from its markup: the first <template shadowrootmode> child, as
-// the parser attaches it; null for other elements.
-lxb_dom_node_t* DeclarativeShadowRoot(const lxb_dom_node_t* element) {
-  if (!CanHostShadow(element)) return nullptr;
-  for (lxb_dom_node_t* child = element->first_child; child != nullptr; child = child->next) {
-    if (IsShadowRootTemplate(child)) return child;
-  }
-  return nullptr;
-}
-
 // Whether a table row box follows `caption` in its table (rows of nested tables aside).
 bool RowFollows(lxb_dom_node_t* caption, const lxb_dom_node_t* table) {
   for (lxb_dom_node_t* node = NextSkippingChildren(caption, table); node != nullptr;) {
@@ -282,7 +240,7 @@ class RenderedTextWalk {
     SetUpChildren(open_.back());
     while (true) {
       Frame& parent = open_.back();
-      lxb_dom_node_t* node = NextChild(parent);
+      lxb_dom_node_t* node = FlatTree::Next(parent.children);
       if (node == nullptr) {
         if (open_.size() == 1) break;
         Close();
@@ -296,7 +254,7 @@ class RenderedTextWalk {
         if (!style.rendered()) continue;
         if (style.children == ChildBoxes::kAll && IsHtmlTag(node, LXB_TAG_DETAILS) &&
             InDetailsGroup(node) &&
-            groups_.ClosedByGroup(node, parent.childTreeRoot)) {
+            groups_.ClosedByGroup(node, parent.children.treeRoot)) {
           style.children = ChildBoxes::kFirstSummary;
         }
         if (parent.style.blockifiesChildren) InFlexOrGrid(node, style);
@@ -325,59 +283,16 @@ class RenderedTextWalk {
 
   // Where the children of a frame just pushed come from.
   void SetUpChildren(Frame& frame) {
-    frame.childTreeRoot = frame.treeRoot;
-    if (frame.style.children == ChildBoxes::kNone) return;
-    if (shadowRoots_ && SetUpFlatChildren(frame)) return;
-    frame.next = frame.element->first_child;
-  }
-
-  // A shadow host's children are its shadow tree's; a slot's, the nodes assigned to it.
-  bool SetUpFlatChildren(Frame& frame) {
-    lxb_dom_node_t* element = frame.element;
-    if (lxb_dom_node_t* shadow = DeclarativeShadowRoot(element)) {
-      lxb_dom_node_t* content = TemplateContentOf(shadow);
-      AssignSlots(element, shadow, content, frame.treeRoot);
-      frame.next = content->first_child;
-      frame.childTreeRoot = content;
-      return true;
+    if (frame.style.children == ChildBoxes::kNone) {
+      frame.children.treeRoot = frame.treeRoot;
+      return;
     }
-    if (!IsHtmlTag(element, LXB_TAG_SLOT)) return false;
-    const auto found = slots_.find(element);
-    if (found == slots_.end() || found->second.nodes.empty()) return false;
-    frame.slotted = &found->second.nodes;
-    frame.childTreeRoot = found->second.treeRoot;
-    return true;
-  }
-
-  lxb_dom_node_t* NextChild(Frame& frame) {
-    if (frame.slotted != nullptr) {
-      return frame.slottedAt < frame.slotted->size() ? (*frame.slotted)[frame.slottedAt++]
-                                                     : nullptr;
+    if (shadowRoots_) {
+      frame.children = flat_.ChildrenOf(frame.element, frame.treeRoot);
+      return;
     }
-    lxb_dom_node_t* node = frame.next;
-    if (node != nullptr) frame.next = node->next;
-    return node;
-  }
-
-  // Gives each of the host's children (but the shadow root's template) to the first slot of
-  // the shadow tree with its slot name; the children no slot takes are not rendered.
-  void AssignSlots(lxb_dom_node_t* host, lxb_dom_node_t* shadow, lxb_dom_node_t* content,
-                   lxb_dom_node_t* hostTree) {
-    std::unordered_map<std::string_view, lxb_dom_node_t*> slotNamed;
-    for (lxb_dom_node_t* node = content->first_child; node != nullptr;
-         node = NextInSubtree(node, content)) {
-      if (IsHtmlTag(node, LXB_TAG_SLOT)) slotNamed.emplace(AttributeValueOf(node, "name"), node);
-    }
-    if (slotNamed.empty()) return;
-    for (lxb_dom_node_t* child = host->first_child; child != nullptr; child = child->next) {
-      if (child == shadow || (!IsElement(child) && !IsText(child))) continue;
-      const std::string_view name = IsElement(child) ? AttributeValueOf(child, "slot") : "";
-      const auto slot = slotNamed.find(name);
-      if (slot == slotNamed.end()) continue;
-      Slotted& assigned = slots_[slot->second];
-      assigned.treeRoot = hostTree;
-      assigned.nodes.push_back(child);
-    }
+    frame.children.next = frame.element->first_child;
+    frame.children.treeRoot = frame.treeRoot;
   }
 
   // A flex or grid container's children are its items, blocks all; but its text, with the
@@ -446,7 +361,7 @@ class RenderedTextWalk {
       if (IsHtmlTag(element, LXB_TAG_BR)) builder_.AppendLineBreak();
     }
     if (style.atomicInline()) builder_.OpenAtomicInline();
-    lxb_dom_node_t* treeRoot = parent.childTreeRoot;
+    lxb_dom_node_t* treeRoot = parent.children.treeRoot;
     open_.push_back({element, style, table, treeRoot});
     SetUpChildren(open_.back());
   }
@@ -474,18 +389,12 @@ class RenderedTextWalk {
     }
   }
 
-  // The nodes a slot takes, and the tree they belong to.
-  struct Slotted {
-    std::vector<lxb_dom_node_t*> nodes;
-    lxb_dom_node_t* treeRoot = nullptr;
-  };
-
   const PageStyles* styles_;
   RenderedTextBuilder builder_;
   std::vector<Frame> open_;
   bool anonymousItem_ = false;  // text of a flex or grid container runs in an anonymous item
   bool shadowRoots_ = false;    // the subtree declares a shadow root
-  std::unordered_map<const lxb_dom_node_t*, Slotted> slots_;
+  FlatTree flat_;
   DetailsGroups groups_;
 };
 
