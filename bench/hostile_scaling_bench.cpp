@@ -67,6 +67,23 @@ std::vector<Shape> Shapes() {
     return Page(Repeat("[a1]{display:block}", 50), Repeat("<p" + attributes.substr(0, 200) + ">a</p>", n / 20) +
                 "<p" + attributes + ">b</p>");
   }});
+  shapes.push_back({"distinct element names", 20000, [](size_t n) {
+    std::string elements;
+    for (size_t i = 0; i < n; ++i) elements += "<x" + std::to_string(i) + ">a</x" + std::to_string(i) + ">";
+    return Page("", elements);
+  }});
+  shapes.push_back({"attributes merged into <html>", 2000, [](size_t n) {
+    std::string first;
+    for (size_t i = 0; i < n; ++i) first += " a" + std::to_string(i);
+    std::string later;
+    for (size_t i = 0; i < n; ++i) later += "<html b" + std::to_string(i) + ">";
+    return "<html" + first + ">" + Page("", later + "a");
+  }});
+  shapes.push_back({"tokens under a MathML annotation with many attributes", 2000, [](size_t n) {
+    std::string attributes;
+    for (size_t i = 0; i < n; ++i) attributes += " a" + std::to_string(i);
+    return Page("", "<math><annotation-xml" + attributes + ">" + Repeat("<!---->a", n));
+  }});
   shapes.push_back({"substring selector against long values", 2000, [](size_t n) {
     return Page("[x*=\"" + std::string(200, 'a') + "b\"]{display:none}",
                 Repeat("<p x=\"" + std::string(400, 'a') + "\">a</p>", n));

@@ -6,7 +6,7 @@
 #     that release, for machines without internet; used as it is, never changed;
 #   a system lexbor of a compatible version (pkg-config lexbor >= 3.1), unless
 #     -DQUIREON_LEXBOR_SYSTEM=OFF (without the patches below such a build bounds a page's tree by
-#     the bytes it takes only, not also by its nodes);
+#     the bytes it takes only, not also by its nodes, and a tag of n attributes costs n^2);
 #   else CMake's FetchContent downloads the pinned commit.
 set(QUIREON_LEXBOR_COMMIT 1c9970f57558a560b32f0031180687992b3e7989)
 set(QUIREON_LEXBOR_SOURCE_DIR "$ENV{QUIREON_LEXBOR_SOURCE_DIR}" CACHE PATH
@@ -46,12 +46,18 @@ endif()
 
 # The project's own patches (cmake/patches, each written to be offered upstream) are applied to
 # a copy in the build tree; the given or fetched source stays as it is.
-file(GLOB lexbor_patches "${CMAKE_CURRENT_LIST_DIR}/patches/*.patch")
+# The copy is made again whenever the source or a patch (added, removed or edited) changes.
+file(GLOB lexbor_patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/patches/*.patch")
 list(SORT lexbor_patches)
 if(lexbor_patches)
   set(patched "${CMAKE_BINARY_DIR}/lexbor-source")
   set(stamp "${patched}/.quireon-patched")
-  set(want "${lexbor_source};${lexbor_patches}")
+  set(want "${lexbor_source}")
+  foreach(patch IN LISTS lexbor_patches)
+    file(SHA256 "${patch}" patch_hash)
+    string(APPEND want ";${patch}=${patch_hash}")
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${lexbor_patches})
   set(have "")
   if(EXISTS "${stamp}")
     file(READ "${stamp}" have)

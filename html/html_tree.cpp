@@ -10,6 +10,7 @@
 
 #include "html/engine_memory.h"
 #include "html/html_open_elements.h"
+#include "html/html_token_attributes.h"
 #include "html/style/css_style.h"
 
 namespace {
@@ -35,6 +36,7 @@ struct HtmlTreeBuilder::State {
   std::unique_ptr<lxb_html_parser_t, ParserDestroy> parser;
   std::shared_ptr<HtmlTree> tree;
   std::unique_ptr<OpenElementWindow> window;
+  std::unique_ptr<TokenAttributes> attributes;
   lxb_html_tokenizer_token_f treeCallback = nullptr;
   void* treeContext = nullptr;
   size_t maxNodes = 0;
@@ -74,8 +76,11 @@ lxb_html_token_t* OnToken(lxb_html_tokenizer_t* tokenizer, lxb_html_token_t* tok
     tokenizer->status = LXB_STATUS_STOPPED;
     return nullptr;
   }
+  state->attributes->Tidy(token);
   state->window->BeforeToken(token);
+  state->attributes->BeforeTree();
   lxb_html_token_t* next = state->treeCallback(tokenizer, token, state->treeContext);
+  state->attributes->AfterTree();
   if (next == nullptr) return nullptr;
   state->window->AfterToken();
   if (state->OverBudget()) state->cut = true;
@@ -138,6 +143,7 @@ HtmlTreeBuilder::HtmlTreeBuilder(size_t maxNodes, size_t maxTreeBytes) : state_(
   state.treeContext = tokenizer->callback_token_ctx;
   lxb_html_tokenizer_callback_token_done_set(tokenizer, OnToken, &state);
   state.window = std::make_unique<OpenElementWindow>(state.parser->tree);
+  state.attributes = std::make_unique<TokenAttributes>(tokenizer);
 }
 
 HtmlTreeBuilder::~HtmlTreeBuilder() {

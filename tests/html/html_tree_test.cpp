@@ -326,6 +326,44 @@ TEST(HtmlTree, NodeBudgetCutsThePageAndSaysSo) {
   EXPECT_EQ(DocumentOf(tree).GetElementsByTagName("a").Length(), 50'000);
 }
 
+TEST(HtmlTree, AttributesKeepTheFirstOfEachNameAtAnyCount) {
+  std::string many;  // past the count where names are compared pairwise
+  for (int i = 0; i < 40; ++i) many += " a" + std::to_string(i) + "=" + std::to_string(i);
+  std::string manyKept;
+  for (int i = 0; i < 40; ++i) manyKept += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  struct Case {
+    std::string page;
+    std::string html;
+  } cases[] = {
+      {"<p a=1 b=2 a=3 B=4>", "<html><head></head><body><p a=\"1\" b=\"2\"></p></body></html>"},
+      {"<p" + many + " a5=x a39=y>", "<html><head></head><body><p" + manyKept + "></p></body></html>"},
+      // Later <html> and <body> tags add the names the first ones lack.
+      {"<html a=1><body b=1><html a=2 c=3><body b=2 d=4>",
+       "<html a=\"1\" c=\"3\"><head></head><body b=\"1\" d=\"4\"></body></html>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(Serialize(HtmlTree::Parse(c.page)), c.html);
+  }
+
+  // Tens of thousands of distinct tag and attribute names, then names in mixed case: each is
+  // still found by its name.
+  std::string names;
+  for (int i = 0; i < 50'000; ++i) {
+    names += "<x" + std::to_string(i) + " y" + std::to_string(i) + "=v></x" + std::to_string(i) + ">";
+  }
+  std::shared_ptr<const HtmlTree> tree =
+      HtmlTree::Parse(names + "<svg viewBox=\"0 0 1 1\"><foreignObject/></svg><X49999 Y7=w>");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_FALSE(tree->cut());
+  HtmlDocument page = DocumentOf(tree);
+  EXPECT_EQ(page.GetElementsByTagName("x49999").Length(), 2);
+  EXPECT_EQ(page.GetElementsByTagName("foreignObject").Length(), 1);
+  const std::string html = Serialize(tree);
+  EXPECT_NE(html.find("<svg viewBox=\"0 0 1 1\"><foreignObject></foreignObject></svg><x49999 y7=\"w\">"),
+            std::string::npos);
+}
+
 TEST(HtmlTree, RawTextAndEscapableRawTextByTheTokenizer) {
   struct Case {
     const char* markup;
