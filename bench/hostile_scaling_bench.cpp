@@ -2,12 +2,13 @@
 // faster than the page, each at n, 2n, 4n and 8n, run through the article path (parse, styles,
 // rendered text; Markdown for the table shape; a selector for :has) in a child process of its
 // own, so each step's peak memory is its own. Prints wall time and peak RSS per step and the
-// ratio to the step before; a step that costs more than 2.5 times the one before is marked
+// ratio to the step before (the fastest of three runs each); a step that costs more than 2.5 times the one before is marked
 // "GROWS" and makes the exit status 1. With no arguments every shape runs.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -132,6 +133,8 @@ std::pair<double, long> Measure(const Shape& shape, size_t n) {
           usage.ru_maxrss};
 }
 
+constexpr int kRuns = 3;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +149,17 @@ int main(int argc, char** argv) {
     }
     double before = 0;
     for (size_t step = 0, n = shape.n; step < 4; ++step, n *= 2) {
-      const auto [seconds, peak] = Measure(shape, n);
+      // The fastest of a few runs: on a shared machine the others measure the neighbours.
+      auto [seconds, peak] = Measure(shape, n);
+      for (int run = 1; run < kRuns && seconds >= 0; ++run) {
+        const auto [again, againPeak] = Measure(shape, n);
+        if (again < 0) {
+          seconds = again;
+          break;
+        }
+        seconds = std::min(seconds, again);
+        peak = std::max(peak, againPeak);
+      }
       if (seconds < 0) {
         std::printf("| %s | %zu | failed | | |\n", shape.name, n);
         grows = true;
