@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "html/html_node_access.h"
+#include "html/render/flat_tree.h"
 
 namespace {
 
@@ -502,8 +503,10 @@ ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& p
 
 ComputedStyle ComputeStyleWithAncestors(const lxb_dom_node_t* element,
                                         const PageStyles* styles) {
+  // Up the flat tree, as styles inherit: a slotted node from its slot, a shadow tree's top
+  // elements from the host.
   std::vector<const lxb_dom_node_t*> chain;
-  for (const lxb_dom_node_t* node = element; node != nullptr; node = node->parent) {
+  for (const lxb_dom_node_t* node = element; node != nullptr; node = FlatParentElement(node)) {
     if (IsElement(node)) chain.push_back(node);
   }
   ComputedStyle style = RootParentStyle();

@@ -9,8 +9,8 @@
 // ComputeStyle(element, parent, styles): the style of `element` given its parent element's
 // computed style (RootParentStyle() above the document element); `styles` may be null (user-
 // agent defaults only). Never fails; any values give some style.
-// ComputeStyleWithAncestors(element, styles): the same, computing every ancestor first
-// (iteratively), for a walk that starts in the middle of a tree.
+// ComputeStyleWithAncestors(element, styles): the same, computing every ancestor in the flat
+// tree first (iteratively), for a walk that starts in the middle of a tree.
 
 #include "html/html_node_access.h"
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "html/html_node_access.h"
+#include "html/render/flat_tree.h"
 
 namespace {
 
@@ -76,6 +77,13 @@ lxb_dom_node_t* NextElement(const lxb_dom_node_t* node) {
     if (IsElement(sibling)) return sibling;
   }
   return nullptr;
+}
+// The parent element, or for a shadow tree's top element its host.
+lxb_dom_node_t* ShadowIncludingParent(const lxb_dom_node_t* node) {
+  lxb_dom_node_t* parent = node->parent;
+  if (parent == nullptr) return nullptr;
+  if (IsElement(parent)) return parent;
+  return HostOfShadowContent(parent);
 }
 lxb_dom_node_t* FirstElementChild(const lxb_dom_node_t* node) {
   for (lxb_dom_node_t* child = node->first_child; child != nullptr; child = child->next) {
@@ -236,6 +244,7 @@ enum class CssMatcher::Walk : uintptr_t {
   kBelow = 4,      // ... from some descendant of the node
   kAtOrAfter = 5,  // ... from the node or a later sibling
   kPlaces = 6,     // :nth-child(... of S) positions, keyed by the simple selector
+  kHostContext = 7,  // :host-context() at the host, keyed by the simple selector
 };
 namespace {
 constexpr uintptr_t kChildPlace = 8 | 7, kTypePlace = 16 | 7, kLanguage = 24 | 7,
@@ -365,19 +374,19 @@ bool CssMatcher::LinkMatches(const ComplexSelector& selector, size_t compound,
                              lxb_dom_node_t* element) {
   switch (selector.compounds[compound].combinator) {
     case SelectorCombinator::kChild: {
-      lxb_dom_node_t* parent = ParentElement(element);
+      lxb_dom_node_t* parent = ParentOf(element);
       return parent != nullptr && ChainMatches(selector, compound - 1, parent);
     }
     case SelectorCombinator::kDescendant: {
-      lxb_dom_node_t* parent = ParentElement(element);
+      lxb_dom_node_t* parent = ParentOf(element);
       return parent != nullptr && SomeMatchesAlong(selector, compound - 1, parent, true);
     }
     case SelectorCombinator::kNextSibling: {
-      lxb_dom_node_t* previous = PreviousElement(element);
+      lxb_dom_node_t* previous = PreviousOf(element);
       return previous != nullptr && ChainMatches(selector, compound - 1, previous);
     }
     case SelectorCombinator::kLaterSibling: {
-      lxb_dom_node_t* previous = PreviousElement(element);
+      lxb_dom_node_t* previous = PreviousOf(element);
       return previous != nullptr && SomeMatchesAlong(selector, compound - 1, previous, false);
     }
   }
@@ -395,8 +404,8 @@ bool CssMatcher::SomeMatchesAlong(const ComplexSelector& selector, size_t compou
   constexpr int kStepsNotRemembered = 16;
   const uintptr_t key = Key(&selector.compounds[compound],
                             static_cast<uintptr_t>(ancestors ? Walk::kAncestors : Walk::kEarlier));
-  const auto next = [ancestors](lxb_dom_node_t* node) {
-    return ancestors ? ParentElement(node) : PreviousElement(node);
+  const auto next = [this, ancestors](lxb_dom_node_t* node) {
+    return ancestors ? ParentOf(node) : PreviousOf(node);
   };
   const auto matches = [&](lxb_dom_node_t* node) { return ChainMatches(selector, compound, node); };
   lxb_dom_node_t* node = start;
@@ -565,8 +574,81 @@ bool CssMatcher::RelativeAtOrAfter(const ComplexSelector& relative, size_t compo
                         [&](lxb_dom_node_t* node) { return RelativeFrom(relative, compound, node); });
 }
 
+lxb_dom_node_t* CssMatcher::ParentOf(const lxb_dom_node_t* node) const {
+  if (node == shadowHost_) return nullptr;
+  if (shadowContent_ != nullptr && node->parent == shadowContent_) return shadowHost_;
+  return ParentElement(node);
+}
+
+lxb_dom_node_t* CssMatcher::PreviousOf(const lxb_dom_node_t* node) const {
+  return node == shadowHost_ ? nullptr : PreviousElement(node);
+}
+
+bool CssMatcher::MatchesSlotted(const CssCompiledSelector& selector, lxb_dom_node_t* element,
+                                lxb_dom_node_t* slot) {
+  const ComplexSelector* complex = selector.selector.get();
+  if (complex == nullptr || complex->slotted == nullptr || complex->compounds.empty() ||
+      budget_ <= 0 || !IsElement(element)) {
+    return false;
+  }
+  return ArgumentMatches(complex->slotted->front().compounds.front(), element) &&
+         ChainMatches(*complex, complex->compounds.size() - 1, slot);
+}
+
+bool CssMatcher::ArgumentMatches(const SimpleSelector& simple, lxb_dom_node_t* element) {
+  return simple.list == nullptr || simple.list->empty() || simple.list->front().compounds.empty()
+             ? true
+             : ArgumentMatches(simple.list->front().compounds.front(), element);
+}
+
+bool CssMatcher::ArgumentMatches(const CompoundSelector& compound, lxb_dom_node_t* element) {
+  lxb_dom_node_t* const host = shadowHost_;
+  const lxb_dom_node_t* const content = shadowContent_;
+  shadowHost_ = nullptr;
+  shadowContent_ = nullptr;
+  const bool matched = CompoundMatches(compound, element);
+  shadowHost_ = host;
+  shadowContent_ = content;
+  return matched;
+}
+
+// The host or one of its ancestors, across the shadow roots above it, matches the argument.
+// Remembered per host, as every element of its tree may ask.
+bool CssMatcher::HostContextMatches(const SimpleSelector& simple, lxb_dom_node_t* host) {
+  const uintptr_t key = Key(&simple, static_cast<uintptr_t>(Walk::kHostContext));
+  uint64_t known = 0;
+  if (memo_->Find(key, host, known)) return known != 0;
+  bool found = false;
+  for (lxb_dom_node_t* node = host; node != nullptr && budget_ > 0;
+       node = ShadowIncludingParent(node)) {
+    --budget_;
+    if (ArgumentMatches(simple, node)) {
+      found = true;
+      break;
+    }
+  }
+  if (budget_ > 0) memo_->Store(key, host, found);
+  return found && budget_ > 0;
+}
+
 bool CssMatcher::SimpleMatches(const SimpleSelector& simple, lxb_dom_node_t* element) {
+  if (element == shadowHost_) {
+    // The host is featureless to its own tree's rules.
+    switch (simple.kind) {
+      case SimpleSelector::Kind::kHost:
+        return ArgumentMatches(simple, element);
+      case SimpleSelector::Kind::kHostContext:
+        return HostContextMatches(simple, element);
+      case SimpleSelector::Kind::kIs:
+        return ListMatches(*simple.list, element);
+      default:
+        return false;
+    }
+  }
   switch (simple.kind) {
+    case SimpleSelector::Kind::kHost:
+    case SimpleSelector::Kind::kHostContext:
+      return false;
     case SimpleSelector::Kind::kUniversal:
       return simple.ns == SimpleSelector::Namespace::kAny;
     case SimpleSelector::Kind::kType:
@@ -862,7 +944,7 @@ std::string_view CssMatcher::LanguageOf(lxb_dom_node_t* element) {
   const size_t base = walk_.size();
   const lxb_dom_attr_t* found = nullptr;
   bool known = false;
-  for (lxb_dom_node_t* node = element; node != nullptr; node = ParentElement(node)) {
+  for (lxb_dom_node_t* node = element; node != nullptr; node = ShadowIncludingParent(node)) {
     uint64_t remembered = 0;
     if (memo_->Find(kLanguage, node, remembered)) {
       found = reinterpret_cast<const lxb_dom_attr_t*>(static_cast<uintptr_t>(remembered));
@@ -899,8 +981,10 @@ std::string_view CssMatcher::LanguageOf(lxb_dom_node_t* element) {
     pragmaLanguageRead_ = true;
     // <meta http-equiv=content-language content="..."> sets the page's default language:
     // the last such, up to its first comma, trimmed.
+    // From the owner document: a shadow tree's nodes hang from a fragment outside the tree.
     lxb_dom_node_t* document = element;
     while (document->parent != nullptr) document = document->parent;
+    if (element->owner_document != nullptr) document = lxb_dom_interface_node(element->owner_document);
     for (lxb_dom_node_t* node = document->first_child; node != nullptr;
          node = NextInSubtree(node, document)) {
       --budget_;
@@ -936,7 +1020,7 @@ bool CssMatcher::DirMatches(const SimpleSelector& simple, lxb_dom_node_t* elemen
 bool CssMatcher::RightToLeft(lxb_dom_node_t* element) {
   const size_t base = walk_.size();
   bool rtl = false;
-  for (lxb_dom_node_t* node = element; node != nullptr; node = ParentElement(node)) {
+  for (lxb_dom_node_t* node = element; node != nullptr; node = ShadowIncludingParent(node)) {
     uint64_t known = 0;
     if (memo_->Find(kDirection, node, known)) {
       rtl = known != 0;

@@ -15,6 +15,13 @@
 // target; links are unvisited; form controls are in the state their attributes give.
 // :disabled follows the element's own attribute and its <optgroup>, not an enclosing
 // <fieldset>. :dir(auto) text with no strong right-to-left character reads as ltr.
+//
+// Shadow trees: a rule of a shadow tree's sheet is matched in that tree's context
+// (SetShadowContext): the tree's top elements have the host as parent, the host has neither
+// parent nor siblings and is featureless (only :host, :host() and :host-context() match it;
+// their argument looks at the host as its own tree sees it). :host-context() walks the host's
+// ancestors across shadow roots. ::slotted(compound) rules match the nodes assigned to a slot
+// (MatchesSlotted); :lang() and :dir() inherit into shadow trees through their hosts.
 
 #include <lexbor/dom/interfaces/node.h>
 
@@ -82,7 +89,18 @@ class CssMatcher {
   // The element :scope stands for; by default (and when null) the root element.
   void SetScope(lxb_dom_node_t* scope) { scope_ = scope; }
 
+  // The shadow tree whose rules are matched next: its host and its contents (the fragment its
+  // top elements hang from); both null for the document's rules.
+  void SetShadowContext(lxb_dom_node_t* host, const lxb_dom_node_t* content) {
+    shadowHost_ = host;
+    shadowContent_ = content;
+  }
+
   bool Matches(const CssCompiledSelector& selector, lxb_dom_node_t* element);
+  // A ::slotted(compound) rule of the current shadow tree for `element`, assigned to `slot`:
+  // the compound at the element, the rest of the selector at the slot.
+  bool MatchesSlotted(const CssCompiledSelector& selector, lxb_dom_node_t* element,
+                      lxb_dom_node_t* slot);
   // The whole complex selector, with its rightmost compound at `element`.
   bool Matches(const ComplexSelector& selector, lxb_dom_node_t* element);
   // One compound alone (combinators are the caller's), as querySelectorAll's walk needs.
@@ -107,6 +125,13 @@ class CssMatcher {
   bool RelativeAtOrAfter(const ComplexSelector& relative, size_t compound,
                          lxb_dom_node_t* element);
   bool SimpleMatches(const SimpleSelector& simple, lxb_dom_node_t* element);
+  // Parent and earlier sibling as the current tree's rules see them.
+  lxb_dom_node_t* ParentOf(const lxb_dom_node_t* node) const;
+  lxb_dom_node_t* PreviousOf(const lxb_dom_node_t* node) const;
+  // An argument of :host(), :host-context() or ::slotted(), outside the shadow context.
+  bool ArgumentMatches(const SimpleSelector& simple, lxb_dom_node_t* element);
+  bool ArgumentMatches(const CompoundSelector& compound, lxb_dom_node_t* element);
+  bool HostContextMatches(const SimpleSelector& simple, lxb_dom_node_t* host);
   bool TypeMatches(const SimpleSelector& simple, lxb_dom_node_t* element);
   bool AttributeMatches(const SimpleSelector& simple, lxb_dom_node_t* element);
   bool PseudoMatches(PseudoClass pseudo, lxb_dom_node_t* element);
@@ -126,6 +151,8 @@ class CssMatcher {
   bool quirks_;
   long long budget_;
   lxb_dom_node_t* scope_ = nullptr;
+  lxb_dom_node_t* shadowHost_ = nullptr;
+  const lxb_dom_node_t* shadowContent_ = nullptr;
   std::vector<lxb_dom_node_t*> walk_;  // nodes of the walks in progress, innermost last
   bool pragmaLanguageRead_ = false;
   std::string pragmaLanguage_;

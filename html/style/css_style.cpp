@@ -15,6 +15,7 @@
 #include "html/style/css_syntax.h"
 #include "html/html_node_access.h"
 #include "html/html_tree.h"
+#include "html/render/flat_tree.h"
 
 namespace {
 
@@ -137,17 +138,30 @@ class AncestorFilter {
 
 // The winning declaration of each property for one element.
 //
-// A declaration's priority, highest first: importance; the `style` attribute; the cascade
+// A declaration's priority, highest first: importance; the tree context (for a host and for
+// the nodes a slot takes, where the rules of two trees meet: the outer tree's normal
+// declarations win, the inner tree's `!important` ones); the `style` attribute; the cascade
 // layer (later layers win for normal declarations, earlier ones for `!important`, rules in no
 // layer count as the last layer); specificity; source order.
 class Cascade {
  public:
   static constexpr uint64_t kImportant = uint64_t{1} << 63;
-  static constexpr uint64_t kStyleAttribute = uint64_t{1} << 62;
-  static constexpr int kLayerShift = 50;
-  static constexpr int kSpecificityShift = 20;
+  static constexpr int kContextShift = 61;
+  static constexpr uint64_t kStyleAttribute = uint64_t{1} << 60;
+  static constexpr int kLayerShift = 48;
+  static constexpr int kSpecificityShift = 18;
   static constexpr uint8_t kUnset = static_cast<uint8_t>(CssDisplay::kUnset);  // every property's
-  static_assert(CssLayerOrder::kMaxLayers < (1u << (62 - kLayerShift)), "layer keys fit");
+  static_assert(CssLayerOrder::kMaxLayers < (1u << (60 - kLayerShift)), "layer keys fit");
+  static_assert(kMaxSelectors < (1u << kSpecificityShift), "rule numbers fit");
+
+  // The element's own tree's rules and `style` attribute; the rules of the shadow tree whose
+  // slot takes it (::slotted); those of its own shadow tree (:host). Later trees in this order
+  // are inner ones.
+  enum class Context { kOwnTree = 0, kSlotTree = 1, kHostTree = 2 };
+  static uint64_t ContextKey(Context context, bool important) {
+    const uint64_t rank = static_cast<uint64_t>(context);
+    return (important ? rank : 3 - rank) << kContextShift;
+  }
 
   // A sheet rule's priority without importance; `layerKey` already ordered for the
   // importance at hand.
@@ -281,6 +295,47 @@ class Cascade {
   }
 };
 
+struct Rule {
+  CssDeclaredValues values;
+  uint32_t layerRank;
+};
+struct FiledSelector {
+  CssCompiledSelector selector;
+  uint32_t rule;
+};
+
+// The rules of one tree's sheets (the document's, or a shadow tree's; shadow trees with the
+// same sheets share one), filed for matching.
+struct RuleSet {
+  std::vector<std::string> sheets;  // the texts the rules point into
+  CssLayerOrder layers;
+  std::vector<uint32_t> layerRanks;
+  std::vector<Rule> rules;
+  std::vector<FiledSelector> selectors;
+  Buckets ids, classes, tags;
+  Bucket universal;
+  std::vector<bool> tagKnown;
+  std::vector<Bucket*> tagBuckets;
+  // A shadow tree's rules for its host (:host in the rightmost compound) and for the nodes its
+  // slots take (::slotted), apart from the rest: each applies to few elements.
+  std::vector<uint32_t> hostSelectors, slottedSelectors;
+  // Only while the sheets are read.
+  std::vector<CssSheetRules> read;
+  std::vector<std::vector<CssDeclaredValues>> values;
+};
+
+// Whether a complex selector's rightmost compound asks for the shadow host.
+bool AimsAtHost(const ComplexSelector& selector) {
+  if (selector.compounds.empty()) return false;
+  for (const SimpleSelector& simple : selector.compounds.back().simples) {
+    if (simple.kind == SimpleSelector::Kind::kHost ||
+        simple.kind == SimpleSelector::Kind::kHostContext) {
+      return true;
+    }
+  }
+  return false;
+}
+
 class StyleBuilder {
  public:
   using Styled = std::vector<std::pair<const lxb_dom_node_t*, CascadedStyle>>;
@@ -292,15 +347,13 @@ class StyleBuilder {
 
   // The page's matching budget ran out: elements after that point got only their `style`
   // attributes.
-  bool OutOfWork() const { return matcher_.Exhausted(); }
+  bool OutOfWork() const { return matcher_.Exhausted() || sheetsDropped_; }
 
   void Run() {
     lxb_dom_node_t* const document = tree_.document();
     if (document == nullptr) return;
-    sheets_ = CollectSheets(document);
+    CollectTrees(document);
     matcher_.Grant(kMatchBudgetPerElement * elementCount_);
-    // Layers are ordered over all the sheets before any rule is filed.
-    std::vector<CssSheetRules> read(sheets_.size());
     CssSupportsChecks supports;
     supports.declaration = [](std::string_view name, std::string_view value) {
       return !ReadDeclaredValues(std::string(name) + ":" + std::string(value)).Empty();
@@ -310,35 +363,85 @@ class StyleBuilder {
       return CompileSelector(reader_, selector, quirks_, compiled) !=
              CssCompileResult::kUnsupported;
     };
-    for (size_t i = 0; i < sheets_.size(); ++i)
-      ReadStyleRules(sheets_[i], layers_, read[i], supports);
-    layerRanks_ = layers_.Ranks();
-    // Each rule's block is read once; most set colours and fonts and are dropped here.
-    std::vector<std::vector<CssDeclaredValues>> values(read.size());
-    for (size_t i = 0; i < read.size(); ++i) {
-      values[i].reserve(read[i].rules.size());
-      for (const CssStyleRule& rule : read[i].rules)
-        values[i].push_back(ReadDeclaredValues(rule.block));
+    for (RuleSet& set : sets_) {
+      // Layers are ordered over all the tree's sheets before any rule is filed.
+      set.read.resize(set.sheets.size());
+      for (size_t i = 0; i < set.sheets.size(); ++i)
+        ReadStyleRules(set.sheets[i], set.layers, set.read[i], supports);
+      set.layerRanks = set.layers.Ranks();
+      // Each rule's block is read once; most set colours and fonts and are dropped here.
+      set.values.resize(set.read.size());
+      for (size_t i = 0; i < set.read.size(); ++i) {
+        set.values[i].reserve(set.read[i].rules.size());
+        for (const CssStyleRule& rule : set.read[i].rules)
+          set.values[i].push_back(ReadDeclaredValues(rule.block));
+      }
     }
-    ChooseCustomProperties(values, read);
-    for (size_t i = 0; i < read.size(); ++i) AddSheet(read[i], values[i]);
+    ChooseCustomProperties();
+    for (size_t i = 0; i < sets_.size(); ++i) {
+      RuleSet& set = sets_[i];
+      for (size_t k = 0; k < set.read.size(); ++k) AddSheet(set, set.read[k], set.values[k], i > 0);
+      if (!set.selectors.empty()) anyRules_ = true;
+      set.read.clear();
+      set.values.clear();
+    }
     StyleElements(document);
   }
 
  private:
-  struct Rule {
-    CssDeclaredValues values;
-    uint32_t layerRank;
-  };
-  struct FiledSelector {
-    CssCompiledSelector selector;
-    uint32_t rule;
+  // A tree: the document, or a shadow root's contents, with the rules of its sheets.
+  struct Tree {
+    lxb_dom_node_t* root;
+    lxb_dom_node_t* host;  // null for the document
+    int depth;             // how many shadow roots hold it
+    int rules;             // index into sets_, -1 when its sheets give no rules
   };
 
-  // The text of each <style> that applies, in document order. Styles in <template> are
-  // inert; those in <noscript> are never parsed as markup by a browser running scripts.
-  std::vector<std::string> CollectSheets(lxb_dom_node_t* document) {
+  // Finds the trees (the document and every declarative shadow tree in it, at any depth, found
+  // through a work list) and the <style> sheets of each. Shadow trees with the same sheets
+  // share one rule set, so a component repeated a thousand times is read once; but a host's
+  // tree and its own shadow tree never share one (their depths differ by one), as their rules
+  // are matched in different contexts with the host in both.
+  void CollectTrees(lxb_dom_node_t* document) {
+    std::unordered_map<std::string, int> shared[2];
+    size_t sharedBytes = 0;
+    trees_.push_back(Tree{document, nullptr, 0, 0});
+    sets_.emplace_back().sheets = CollectSheets(0);
+    for (size_t next = 1; next < trees_.size(); ++next) {
+      std::vector<std::string> sheets = CollectSheets(next);
+      if (sheets.empty()) continue;
+      std::string key;
+      for (const std::string& sheet : sheets) {
+        key += sheet;
+        key += '\0';  // sheets "a" and "b" differ from one sheet "ab"
+      }
+      auto& byText = shared[trees_[next].depth % 2];
+      const auto found = byText.find(key);
+      if (found != byText.end()) {
+        trees_[next].rules = found->second;
+        continue;
+      }
+      // Distinct shadow sheets are read up to a bound on their text: past it the page is
+      // styled in part.
+      sharedBytes += key.size();
+      if (sharedBytes > kMaxShadowSheetBytes) {
+        sheetsDropped_ = true;
+        continue;
+      }
+      trees_[next].rules = static_cast<int>(sets_.size());
+      byText.emplace(std::move(key), trees_[next].rules);
+      sets_.emplace_back().sheets = std::move(sheets);
+    }
+    for (size_t i = 1; i < trees_.size(); ++i) treeOfRoot_.emplace(trees_[i].root, static_cast<int>(i));
+  }
+
+  // The text of each <style> of tree `index` (the document, or a shadow root's contents) that
+  // applies, in tree order; adds the shadow trees it holds to the trees to read. Styles in
+  // other <template>s are inert; those in <noscript> are never parsed as markup by a browser
+  // running scripts.
+  std::vector<std::string> CollectSheets(size_t index) {
     std::vector<std::string> sheets;
+    lxb_dom_node_t* const document = trees_[index].root;
     lxb_dom_node_t* node = document->first_child;
     while (node != nullptr) {
       if (IsElement(node)) {
@@ -349,6 +452,11 @@ class StyleBuilder {
       }
       if (IsElement(node) &&
           (IsHtmlTag(node, LXB_TAG_TEMPLATE) || IsHtmlTag(node, LXB_TAG_NOSCRIPT))) {
+        if (node->parent != nullptr && IsShadowRootTemplate(node) &&
+            DeclarativeShadowRoot(node->parent) == node) {
+          trees_.push_back(
+              Tree{TemplateContentOf(node), node->parent, trees_[index].depth + 1, -1});
+        }
         node = NextSkippingChildren(node, document);
         continue;
       }
@@ -371,33 +479,35 @@ class StyleBuilder {
     return sheets;
   }
 
-  void AddSheet(const CssSheetRules& sheet, std::vector<CssDeclaredValues>& sheetValues) {
+  void AddSheet(RuleSet& set, const CssSheetRules& sheet,
+                std::vector<CssDeclaredValues>& sheetValues, bool shadow) {
     std::vector<CssCompiledSelector> compiled;
     for (size_t i = 0; i < sheet.rules.size(); ++i) {
       const CssStyleRule& rule = sheet.rules[i];
-      if (selectors_.size() >= kMaxSelectors) return;
+      if (set.selectors.size() >= kMaxSelectors) return;
       CssDeclaredValues& values = sheetValues[i];
       KeepUsedCustomProperties(values);
       if (values.Empty() || rule.prelude.empty()) continue;
       // Each complex selector of the prelude is read alone: one that does not parse drops only
       // itself; pseudo-element selectors give nothing for the element.
       compiled.clear();
-      CompileStyleSelectors(rule.prelude, values, compiled);
+      CompileStyleSelectors(rule.prelude, values, shadow, compiled);
       if (compiled.empty()) continue;
-      const uint32_t ruleIndex = static_cast<uint32_t>(rules_.size());
+      const uint32_t ruleIndex = static_cast<uint32_t>(set.rules.size());
       if (values.HasRevertLayer()) keepAll_ = true;
-      rules_.push_back(Rule{std::move(values), layerRanks_[rule.layer]});
+      set.rules.push_back(Rule{std::move(values), set.layerRanks[rule.layer]});
       for (CssCompiledSelector& selector : compiled) {
-        if (selectors_.size() < kMaxSelectors) File(std::move(selector), ruleIndex);
+        if (set.selectors.size() < kMaxSelectors) File(set, std::move(selector), ruleIndex);
       }
     }
   }
 
   // Each complex selector of a prelude read alone, so one that does not parse drops only
   // itself. Pseudo-element selectors give nothing for the element; ::first-line and
-  // ::first-letter ones are kept when the rule sets text-transform.
+  // ::first-letter ones are kept when the rule sets text-transform, and a shadow tree's
+  // ::slotted() ones (which style the nodes its slots take).
   void CompileStyleSelectors(std::string_view prelude, const CssDeclaredValues& values,
-                             std::vector<CssCompiledSelector>& compiled) {
+                             bool shadow, std::vector<CssCompiledSelector>& compiled) {
     const bool transforms =
         values.normal[kCssTextTransform] != 0 || values.important[kCssTextTransform] != 0;
     for (std::string_view part : SplitSelectorList(prelude)) {
@@ -405,84 +515,143 @@ class StyleBuilder {
       const CssCompileResult result = CompileSelector(reader_, part, quirks_, selector);
       const bool firstLineOrLetter = selector.pseudoElement == PseudoElement::kFirstLine ||
                                      selector.pseudoElement == PseudoElement::kFirstLetter;
+      const bool slotted = shadow && selector.pseudoElement == PseudoElement::kSlotted;
       if (result == CssCompileResult::kUsable ||
-          (result == CssCompileResult::kPseudoElement && transforms && firstLineOrLetter))
+          (result == CssCompileResult::kPseudoElement &&
+           (slotted || (transforms && firstLineOrLetter)))) {
         compiled.push_back(std::move(selector));
+      }
     }
   }
 
-  void File(CssCompiledSelector selector, uint32_t rule) {
-    Candidate candidate{static_cast<uint32_t>(selectors_.size()),
-                        static_cast<uint32_t>(selector.ancestorHashCount),
-                        {}};
+  void File(RuleSet& set, CssCompiledSelector selector, uint32_t rule) {
+    const uint32_t index = static_cast<uint32_t>(set.selectors.size());
+    if (selector.pseudoElement == PseudoElement::kSlotted) {
+      set.slottedSelectors.push_back(index);
+      set.selectors.push_back(FiledSelector{std::move(selector), rule});
+      return;
+    }
+    if (AimsAtHost(*selector.selector)) {
+      set.hostSelectors.push_back(index);
+      set.selectors.push_back(FiledSelector{std::move(selector), rule});
+      return;
+    }
+    Candidate candidate{index, static_cast<uint32_t>(selector.ancestorHashCount), {}};
     for (int i = 0; i < selector.ancestorHashCount; ++i)
       candidate.hashes[i] = selector.ancestorHashes[i];
     if (selector.ancestorHashCount > 0) useFilter_ = true;
     switch (selector.keyKind) {
       case CssCompiledSelector::KeyKind::kId:
-        ids_[selector.key].candidates.push_back(candidate);
+        set.ids[selector.key].candidates.push_back(candidate);
         break;
       case CssCompiledSelector::KeyKind::kClass:
-        classes_[selector.key].candidates.push_back(candidate);
+        set.classes[selector.key].candidates.push_back(candidate);
         break;
       case CssCompiledSelector::KeyKind::kTag:
-        tags_[selector.key].candidates.push_back(candidate);
+        set.tags[selector.key].candidates.push_back(candidate);
         break;
       case CssCompiledSelector::KeyKind::kUniversal:
-        universal_.candidates.push_back(candidate);
+        set.universal.candidates.push_back(candidate);
         break;
     }
-    selectors_.push_back(FiledSelector{std::move(selector), rule});
+    set.selectors.push_back(FiledSelector{std::move(selector), rule});
   }
 
-  // Top-down over every element, without recursion: the filter follows the ancestors.
+  // An element being walked whose children are still to come. A host's children are its
+  // shadow tree's top elements first, then its own (light) children; each tree's elements
+  // are matched against their own tree's rules.
+  struct Open {
+    lxb_dom_node_t* element;
+    lxb_dom_node_t* next;       // the next child to look at
+    lxb_dom_node_t* lightNext;  // a host's own first child, once its shadow tree is done
+    int tree;                   // the tree of the children being walked (index into trees_)
+    int lightTree;              // the tree of its own children
+    int shadowTree;             // a host's shadow tree, else -1
+    bool filtered;              // pushed into the ancestor filter
+  };
+
+  // Top-down over every element of every tree, without recursion: the filter follows the
+  // ancestors (a shadow tree's elements see its host's ancestors there too, which only lets
+  // more candidates through).
   void StyleElements(lxb_dom_node_t* document) {
-    lxb_dom_node_t* node = document->first_child;
-    int depth = 0;
-    while (node != nullptr) {
-      if (IsElement(node)) {
-        if (!customIndex_.empty()) LeaveCustomScopes(depth);
-        const StyleAttributes attributes = ReadStyleAttributes(node);
-        const std::string_view tag = LocalNameOf(node);
-        StyleElement(node, tag, attributes, depth);
-        if (node->first_child != nullptr) {
-          if (useFilter_) filter_.Push(tag, attributes);
-          node = node->first_child;
-          ++depth;
+    const bool shadowTrees = trees_.size() > 1;
+    std::vector<Open> open;
+    open.push_back(Open{document, document->first_child, nullptr, 0, 0, -1, false});
+    while (!open.empty()) {
+      Open& top = open.back();
+      lxb_dom_node_t* node = top.next;
+      if (node == nullptr) {
+        if (top.lightNext != nullptr) {
+          top.next = top.lightNext;
+          top.lightNext = nullptr;
+          top.tree = top.lightTree;
           continue;
         }
+        if (top.filtered) filter_.Pop();
+        open.pop_back();
+        continue;
       }
-      while (node->next == nullptr) {
-        node = node->parent;
-        --depth;
-        if (node == nullptr || node == document) return;
-        if (useFilter_) filter_.Pop();  // only elements are entered
+      top.next = node->next;
+      if (!IsElement(node)) continue;
+      const int depth = static_cast<int>(open.size()) - 1;
+      if (!customIndex_.empty()) LeaveCustomScopes(depth);
+      const StyleAttributes attributes = ReadStyleAttributes(node);
+      const std::string_view tag = LocalNameOf(node);
+      const int tree = top.tree;
+      int shadowTree = -1;
+      lxb_dom_node_t* slot = nullptr;
+      int slotTree = -1;
+      if (shadowTrees) {
+        if (lxb_dom_node_t* shadow = DeclarativeShadowRoot(node)) {
+          const auto found = treeOfRoot_.find(TemplateContentOf(shadow));
+          if (found != treeOfRoot_.end()) shadowTree = found->second;
+        }
+        if (top.shadowTree >= 0 && top.tree == top.lightTree) {
+          slot = flat_.SlotOf(node);
+          slotTree = top.shadowTree;
+        }
       }
-      node = node->next;
+      StyleElement(node, tag, attributes, depth, tree, slot, slotTree, shadowTree);
+      lxb_dom_node_t* first = node->first_child;
+      lxb_dom_node_t* light = nullptr;
+      int childTree = tree;
+      if (shadowTree >= 0) {
+        flat_.ChildrenOf(node, trees_[tree].root);  // gives the host's children their slots
+        light = first;
+        first = trees_[shadowTree].root->first_child;
+        childTree = shadowTree;
+      }
+      if (first == nullptr && light == nullptr) continue;
+      const bool filtered = useFilter_;
+      if (filtered) filter_.Push(tag, attributes);
+      open.push_back(Open{node, first, light, childTree, tree, shadowTree, filtered});
     }
   }
 
   // The rules filed under the element's tag; looked up once per tag id for HTML elements.
-  Bucket* TagBucket(lxb_dom_node_t* element, std::string_view tag) {
+  Bucket* TagBucket(RuleSet& set, lxb_dom_node_t* element, std::string_view tag) {
     constexpr size_t kCachedTags = 4096;
     const size_t id = element->local_name;
     const bool cached = element->ns == LXB_NS_HTML && id < kCachedTags;
-    if (cached && id < tagKnown_.size() && tagKnown_[id]) return tagBuckets_[id];
-    const auto found = tags_.find(element->ns == LXB_NS_HTML ? tag : Lowered(tag));
-    Bucket* bucket = found == tags_.end() ? nullptr : &found->second;
+    if (cached && id < set.tagKnown.size() && set.tagKnown[id]) return set.tagBuckets[id];
+    const auto found = set.tags.find(element->ns == LXB_NS_HTML ? tag : Lowered(tag));
+    Bucket* bucket = found == set.tags.end() ? nullptr : &found->second;
     if (cached) {
-      if (id >= tagKnown_.size()) {
-        tagKnown_.resize(id + 1, false);
-        tagBuckets_.resize(id + 1, nullptr);
+      if (id >= set.tagKnown.size()) {
+        set.tagKnown.resize(id + 1, false);
+        set.tagBuckets.resize(id + 1, nullptr);
       }
-      tagKnown_[id] = true;
-      tagBuckets_[id] = bucket;
+      set.tagKnown[id] = true;
+      set.tagBuckets[id] = bucket;
     }
     return bucket;
   }
 
+  // Cascades one element: its own tree's rules (tree `tree`), and where trees meet, those of
+  // the shadow tree whose `slot` takes it (::slotted) and of its own shadow tree (:host).
   void StyleElement(lxb_dom_node_t* element, std::string_view tag,
-                    const StyleAttributes& attributes, int depth) {
+                    const StyleAttributes& attributes, int depth, int tree,
+                    lxb_dom_node_t* slot, int slotTree, int shadowTree) {
     CssDeclaredValues attributeValues;
     if (!attributes.style.empty()) {
       attributeValues = ReadDeclaredValues(attributes.style);
@@ -490,7 +659,10 @@ class StyleBuilder {
     }
     Cascade cascade(keepAll_ || attributeValues.HasRevertLayer());
     bool declared = false;
-    if (!selectors_.empty() && !matcher_.Exhausted()) {
+    const int rules = trees_[tree].rules;
+    if (rules >= 0 && anyRules_ && !matcher_.Exhausted()) {
+      RuleSet& set = sets_[rules];
+      if (tree != 0) matcher_.SetShadowContext(trees_[tree].host, trees_[tree].root);
       const uint64_t generation = filter_.Generation();
       const auto tryAll = [&](Bucket& bucket) {
         if (bucket.generation != generation) {
@@ -504,26 +676,58 @@ class StyleBuilder {
         }
         for (uint32_t index : bucket.survivors) {
           if (!matcher_.Spend(1)) return;
-          declared |= TrySelector(bucket.candidates[index], element, cascade);
+          const FiledSelector& filed = set.selectors[bucket.candidates[index].selector];
+          if (!matcher_.Matches(filed.selector, element)) continue;
+          Apply(set, filed, Cascade::Context::kOwnTree, cascade);
+          declared = true;
         }
       };
-      if (!tags_.empty()) {
-        if (Bucket* bucket = TagBucket(element, tag)) tryAll(*bucket);
+      if (!set.tags.empty()) {
+        if (Bucket* bucket = TagBucket(set, element, tag)) tryAll(*bucket);
       }
-      if (!ids_.empty() && !attributes.id.empty()) {
-        const auto found = ids_.find(quirks_ ? Lowered(attributes.id) : attributes.id);
-        if (found != ids_.end()) tryAll(found->second);
+      if (!set.ids.empty() && !attributes.id.empty()) {
+        const auto found = set.ids.find(quirks_ ? Lowered(attributes.id) : attributes.id);
+        if (found != set.ids.end()) tryAll(found->second);
       }
-      if (!classes_.empty()) {
+      if (!set.classes.empty()) {
         ForEachClass(attributes.classes, [&](std::string_view name) {
-          const auto found = classes_.find(quirks_ ? Lowered(name) : name);
-          if (found != classes_.end()) tryAll(found->second);
+          const auto found = set.classes.find(quirks_ ? Lowered(name) : name);
+          if (found != set.classes.end()) tryAll(found->second);
         });
       }
-      tryAll(universal_);
+      tryAll(set.universal);
+      if (tree != 0) matcher_.SetShadowContext(nullptr, nullptr);
+    }
+    // Where two trees meet: few elements, few rules, matched without the ancestor filter (its
+    // ancestors are not the rules' tree's).
+    if (slot != nullptr && trees_[slotTree].rules >= 0) {
+      RuleSet& set = sets_[trees_[slotTree].rules];
+      matcher_.SetShadowContext(trees_[slotTree].host, trees_[slotTree].root);
+      for (uint32_t index : set.slottedSelectors) {
+        if (!matcher_.Spend(1)) break;
+        const FiledSelector& filed = set.selectors[index];
+        if (!matcher_.MatchesSlotted(filed.selector, element, slot)) continue;
+        Apply(set, filed, Cascade::Context::kSlotTree, cascade);
+        declared = true;
+      }
+      matcher_.SetShadowContext(nullptr, nullptr);
+    }
+    if (shadowTree >= 0 && trees_[shadowTree].rules >= 0) {
+      RuleSet& set = sets_[trees_[shadowTree].rules];
+      matcher_.SetShadowContext(element, trees_[shadowTree].root);
+      for (uint32_t index : set.hostSelectors) {
+        if (!matcher_.Spend(1)) break;
+        const FiledSelector& filed = set.selectors[index];
+        if (!matcher_.Matches(filed.selector, element)) continue;
+        Apply(set, filed, Cascade::Context::kHostTree, cascade);
+        declared = true;
+      }
+      matcher_.SetShadowContext(nullptr, nullptr);
     }
     if (!attributeValues.Empty()) {
-      cascade.Add(attributeValues, Cascade::kStyleAttribute, Cascade::kStyleAttribute);
+      const uint64_t own = Cascade::kStyleAttribute;
+      cascade.Add(attributeValues, own | Cascade::ContextKey(Cascade::Context::kOwnTree, false),
+                  own | Cascade::ContextKey(Cascade::Context::kOwnTree, true));
       declared = true;
     }
     if (declared && !customIndex_.empty()) ApplyCustomProperties(depth, cascade);
@@ -537,8 +741,8 @@ class StyleBuilder {
   static constexpr size_t kMaxVarValue = 16 * 1024;            // one value after var()
   static constexpr size_t kMaxHeldVarValues = 8 * 1024 * 1024;  // all of them on the path
 
-  void ChooseCustomProperties(const std::vector<std::vector<CssDeclaredValues>>& values,
-                              const std::vector<CssSheetRules>& read) {
+  // @property rules count in the document's sheets only, as browsers ignore them in shadow trees.
+  void ChooseCustomProperties() {
     std::vector<CssDeclaredValues> attributes;
     for (std::string_view style : styleAttributesWithVar_)
       attributes.push_back(ReadDeclaredValues(style));
@@ -558,8 +762,10 @@ class StyleBuilder {
         }
       }
     };
-    for (const auto& sheet : values) {
-      for (const CssDeclaredValues& block : sheet) note(block);
+    for (const RuleSet& set : sets_) {
+      for (const auto& sheet : set.values) {
+        for (const CssDeclaredValues& block : sheet) note(block);
+      }
     }
     for (const CssDeclaredValues& block : attributes) note(block);
     for (size_t next = 0; next < wanted.size() && customIndex_.size() < kMaxCustomProperties;
@@ -573,7 +779,7 @@ class StyleBuilder {
     }
     env_.resize(customIndex_.size());
     registrations_.resize(customIndex_.size());
-    for (const CssSheetRules& sheet : read) {
+    for (const CssSheetRules& sheet : sets_[0].read) {
       for (const CssPropertyRule& rule : sheet.properties) Register(rule);
     }
   }
@@ -791,21 +997,22 @@ class StyleBuilder {
     }
   }
 
-  bool TrySelector(const Candidate& candidate, lxb_dom_node_t* element, Cascade& cascade) {
-    const FiledSelector& filed = selectors_[candidate.selector];
-    if (!matcher_.Matches(filed.selector, element)) return false;
-    const Rule& rule = rules_[filed.rule];
-    const uint32_t top = static_cast<uint32_t>(layerRanks_.size() - 1);
+  // A matched selector's rule, at its priority.
+  static void Apply(const RuleSet& set, const FiledSelector& filed, Cascade::Context context,
+                    Cascade& cascade) {
+    const Rule& rule = set.rules[filed.rule];
+    const uint32_t top = static_cast<uint32_t>(set.layerRanks.size() - 1);
     const uint32_t specificity = filed.selector.specificity;
-    const uint64_t normal = Cascade::Priority(rule.layerRank, specificity, filed.rule);
-    const uint64_t important = Cascade::Priority(top - rule.layerRank, specificity, filed.rule);
-    if (filed.selector.pseudoElement != PseudoElement::kNone) {
-      cascade.AddPseudo(filed.selector.pseudoElement == PseudoElement::kFirstLine, rule.values,
-                        normal, important);
-      return true;
+    const uint64_t normal = Cascade::Priority(rule.layerRank, specificity, filed.rule) |
+                            Cascade::ContextKey(context, false);
+    const uint64_t important = Cascade::Priority(top - rule.layerRank, specificity, filed.rule) |
+                               Cascade::ContextKey(context, true);
+    const PseudoElement pseudo = filed.selector.pseudoElement;
+    if (pseudo == PseudoElement::kFirstLine || pseudo == PseudoElement::kFirstLetter) {
+      cascade.AddPseudo(pseudo == PseudoElement::kFirstLine, rule.values, normal, important);
+      return;
     }
     cascade.Add(rule.values, normal, important);
-    return true;
   }
 
   std::string_view Lowered(std::string_view text) {
@@ -816,14 +1023,20 @@ class StyleBuilder {
     return lowered_;
   }
 
+  // Distinct shadow-tree sheet text read at most (beyond the document's own sheets).
+  static constexpr size_t kMaxShadowSheetBytes = 4 * 1024 * 1024;
+
   const HtmlTree& tree_;
   Styled& styles_;  // in document order
   bool quirks_;
   CssMatcher matcher_;
   SelectorReader reader_;  // one parser for every rule of the page
-  std::vector<std::string> sheets_;  // the texts the rules point into
-  CssLayerOrder layers_;
-  std::vector<uint32_t> layerRanks_;
+  std::vector<Tree> trees_;  // the document first
+  std::unordered_map<const lxb_dom_node_t*, int> treeOfRoot_;  // shadow trees by their root
+  std::vector<RuleSet> sets_;  // the document's first
+  bool anyRules_ = false;
+  bool sheetsDropped_ = false;
+  FlatTree flat_;
   bool keepAll_ = false;  // some rule says revert-layer
   // Custom properties: the names kept, each one's @property registration, and the values
   // of the elements on the path from the root to the current one.
@@ -849,15 +1062,9 @@ class StyleBuilder {
   std::vector<Pushed> pushed_;
   std::deque<std::string> held_;
   size_t heldBytes_ = 0;
-  std::vector<Rule> rules_;
-  std::vector<FiledSelector> selectors_;
-  Buckets ids_, classes_, tags_;
-  Bucket universal_;
-  std::vector<bool> tagKnown_;
-  std::vector<Bucket*> tagBuckets_;
   bool useFilter_ = false;
   AncestorFilter filter_;
-  long long elementCount_ = 0;  // those outside <template> and <noscript>
+  long long elementCount_ = 0;  // those of every tree, outside other <template>s and <noscript>
   std::string lowered_;
 };
 

@@ -190,16 +190,23 @@ bool IsNeverState(std::string_view name) {
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
-// What the rewrite took out of the text: one simple selector, or a pseudo-element.
+// What the rewrite took out of the text: one simple selector, or a pseudo-element; for
+// :host(), :host-context() and ::slotted() the text of their argument, read apart.
 struct Special {
   SimpleSelector simple;
   PseudoElement pseudoElement = PseudoElement::kNone;
+  bool hasArgument = false;
+  std::string_view argument;
+  uint32_t argumentSpecificity = 0;
+  std::shared_ptr<const SelectorList> slotted;
 };
 
 // Replaces what lexbor should not see by `[\/qN]` (an attribute name no HTML element can
 // carry: the tokenizer ends a name at `/`), N indexing `specials`. False when the text's
-// brackets do not balance or nest deeper than the limit.
-bool Rewrite(std::string_view text, std::string& out, std::vector<Special>& specials) {
+// brackets do not balance or nest deeper than the limit, or when it holds a shadow-tree
+// selector and `shadowSelectors` is false (inside the argument of one).
+bool Rewrite(std::string_view text, std::string& out, std::vector<Special>& specials,
+             bool shadowSelectors) {
   out.clear();
   std::string closers;  // of the ( and [ open at this point
   std::string name;
@@ -259,6 +266,23 @@ bool Rewrite(std::string_view text, std::string& out, std::vector<Special>& spec
         continue;
       }
       Special special;
+      if ((doubled && lower == "slotted" && function) ||
+          (!doubled && (lower == "host" || (function && lower == "host-context")))) {
+        if (!shadowSelectors) return false;
+        special.pseudoElement = doubled ? PseudoElement::kSlotted : PseudoElement::kNone;
+        special.simple.kind = lower == "host-context" ? SimpleSelector::Kind::kHostContext
+                                                      : SimpleSelector::Kind::kHost;
+        i = nameEnd;
+        if (function) {
+          const size_t end = SkipBlock(text, nameEnd);
+          if (end == std::string_view::npos) return false;
+          special.hasArgument = true;
+          special.argument = text.substr(nameEnd + 1, end - nameEnd - 2);
+          i = end;
+        }
+        addMarker(std::move(special));
+        continue;
+      }
       if (doubled || (!function && (lower == "before" || lower == "after" ||
                                     lower == "first-line" || lower == "first-letter"))) {
         special.pseudoElement = PseudoElementNamed(lower);
@@ -379,6 +403,7 @@ class Converter {
       if (pseudoElement != PseudoElement::kNone) {
         if (depth > 0 || complex.pseudoElement != PseudoElement::kNone) return false;
         complex.pseudoElement = pseudoElement;
+        if (pseudoElement == PseudoElement::kSlotted) complex.slotted = slotted_;
         ++specificity.types;
         continue;
       }
@@ -465,6 +490,8 @@ class Converter {
       }
       used_[index] = true;
       pseudoElement = specials_[index].pseudoElement;
+      specificity.Add(Unpacked(specials_[index].argumentSpecificity));
+      if (pseudoElement == PseudoElement::kSlotted) slotted_ = specials_[index].slotted;
       if (pseudoElement == PseudoElement::kNone) {
         simple = specials_[index].simple;
         ++specificity.classes;
@@ -652,6 +679,7 @@ class Converter {
 
   std::vector<Special>& specials_;
   std::vector<bool> used_;
+  std::shared_ptr<const SelectorList> slotted_;
 };
 
 struct MemoryDestroy {
@@ -704,22 +732,50 @@ bool SelectorReader::ReadComplex(std::string_view text, ComplexSelector& selecto
   selector = ComplexSelector();
   text = Trim(text);
   if (engine_ == nullptr || text.empty()) return false;
+  // Rewritten text through lexbor, its specials put back. The result is copied: its memory is
+  // cleared for the next parse (the parser stays bound to the same, still living, memory).
+  const auto parse = [this](const std::string& rewritten, std::vector<Special>& specials,
+                            ComplexSelector& out) {
+    lxb_css_parser_t* const parser = engine_->parser.get();
+    const lxb_css_selector_list_t* const list = lxb_css_selectors_parse_complex(
+        parser, reinterpret_cast<const lxb_char_t*>(rewritten.data()), rewritten.size());
+    bool ok = list != nullptr && parser->status == LXB_STATUS_OK && list->next == nullptr;
+    if (ok) {
+      Converter converter(specials);
+      ok = converter.Complex(list, 0, /*relative=*/false, out) && converter.AllUsed();
+    }
+    lxb_css_parser_clean(parser);
+    lxb_css_memory_clean(engine_->memory.get());
+    return ok;
+  };
   std::vector<Special> specials;
-  if (!Rewrite(text, engine_->rewritten, specials)) return false;
-  lxb_css_parser_t* const parser = engine_->parser.get();
-  const std::string& rewritten = engine_->rewritten;
-  const lxb_css_selector_list_t* const list = lxb_css_selectors_parse_complex(
-      parser, reinterpret_cast<const lxb_char_t*>(rewritten.data()), rewritten.size());
-  bool ok = list != nullptr && parser->status == LXB_STATUS_OK && list->next == nullptr;
-  if (ok) {
-    Converter converter(specials);
-    ok = converter.Complex(list, 0, /*relative=*/false, selector) && converter.AllUsed();
+  std::string& rewritten = engine_->rewritten;
+  if (!Rewrite(text, rewritten, specials, /*shadowSelectors=*/true)) return false;
+  // The shadow-tree selectors' arguments are read first, each one compound without shadow-tree
+  // selectors of its own (so nothing here nests), then put into the selector around them.
+  std::string argumentText;
+  for (Special& special : specials) {
+    if (!special.hasArgument) {
+      // A bare ::slotted has no compound to match.
+      if (special.pseudoElement == PseudoElement::kSlotted) return false;
+      continue;
+    }
+    std::vector<Special> inner;
+    ComplexSelector argument;
+    if (!Rewrite(Trim(special.argument), argumentText, inner, /*shadowSelectors=*/false) ||
+        !parse(argumentText, inner, argument) || argument.compounds.size() != 1 ||
+        argument.pseudoElement != PseudoElement::kNone) {
+      return false;
+    }
+    special.argumentSpecificity = argument.specificity;
+    auto list = std::make_shared<SelectorList>(1, std::move(argument));
+    if (special.pseudoElement == PseudoElement::kSlotted) {
+      special.slotted = std::move(list);
+    } else {
+      special.simple.list = std::move(list);
+    }
   }
-  // The result is copied: its memory is cleared for the next parse (the parser stays bound to
-  // the same, still living, memory object).
-  lxb_css_parser_clean(parser);
-  lxb_css_memory_clean(engine_->memory.get());
-  return ok;
+  return parse(rewritten, specials, selector);
 }
 
 std::vector<std::string_view> SplitSelectorList(std::string_view text) {

@@ -27,7 +27,7 @@ enum class SelectorCombinator : uint8_t { kDescendant, kChild, kNextSibling, kLa
 // Which pseudo-element a selector styles (kNone: the element itself).
 enum class PseudoElement : uint8_t {
   kNone, kBefore, kAfter, kFirstLine, kFirstLetter, kMarker, kPlaceholder, kSelection,
-  kBackdrop, kOther,
+  kBackdrop, kSlotted, kOther,
 };
 
 // Pseudo-classes without arguments that the matcher answers.
@@ -61,6 +61,8 @@ struct SimpleSelector {
     kNth,        // `nth`, `a`, `b`, and for :nth-child/:nth-last-child `list` (of S) or null
     kLang,       // `ranges`
     kDir,        // `rtl`; `never` for values other than ltr and rtl
+    kHost,         // :host, or :host(compound) with the compound as `list`'s one selector
+    kHostContext,  // :host-context(compound), the compound as `list`'s one selector
   };
   enum class Nth : uint8_t { kChild, kLastChild, kOfType, kLastOfType };
   enum class CaseFlag : uint8_t { kDefault, kInsensitive, kSensitive };
@@ -98,6 +100,8 @@ struct ComplexSelector {
   std::vector<CompoundSelector> compounds;  // left to right
   uint32_t specificity = 0;  // ids << 20 | classes << 10 | types, each part capped at 1023
   PseudoElement pseudoElement = PseudoElement::kNone;
+  // For ::slotted(compound): the compound, as the one selector of the list.
+  std::shared_ptr<const SelectorList> slotted;
 };
 
 // Byte ranges of the complex selectors of a list: split at its top-level commas (those
@@ -117,10 +121,11 @@ class SelectorReader {
 
   // One complex selector (text holding no top-level comma). False when it does not parse,
   // nests too deep or uses something the matcher cannot answer (namespace prefixes, the
-  // column combinator, :host...); `selector` is then unspecified.
+  // column combinator...); `selector` is then unspecified.
   bool ReadComplex(std::string_view text, ComplexSelector& selector);
 
  private:
+
   struct Engine;
   std::unique_ptr<Engine> engine_;
 };

@@ -64,4 +64,78 @@ TEST(StyledInnerText, SheetsDecideWhatIsShown) {
   }
 }
 
+// Declarative shadow trees have sheets of their own: a tree's rules match only its own
+// elements, its host through :host and the nodes its slots take through ::slotted, while styles
+// still inherit along the flat tree. Where the page's rules and a shadow tree's meet (the host,
+// the slotted nodes), the page's normal declarations win and the shadow tree's !important ones
+// (CSS Scoping; what Chromium shows).
+TEST(StyledInnerText, ShadowTreesHaveSheetsOfTheirOwn) {
+  struct Case {
+    const char* name;
+    const char* sheet;
+    const char* body;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"a shadow sheet styles its own tree only", "",
+       "<div><template shadowrootmode=open><style>b{display:none} i{text-transform:uppercase}"
+       "</style><b>x</b><i>in</i> [<slot></slot>]</template><b>light</b> <i>lit</i></div>",
+       "IN [light lit]"},
+      {"the page's sheet stays out, inheritance goes in",
+       "i{display:none} .h{text-transform:uppercase}",
+       "<div class=h><template shadowrootmode=open><i>shadow</i> <slot></slot></template>"
+       "<i>light</i>x</div>",
+       "SHADOW X"},
+      {"style attributes in a shadow tree",
+       "", "<div><template shadowrootmode=open><span style=display:none>gone</span>kept</template></div>",
+       "kept"},
+      {"descendant selectors stop at the shadow root",
+       "", "<section><div><template shadowrootmode=open><style>section span, div span{display:none}"
+       "</style><span>kept</span></template></div></section>",
+       "kept"},
+      {":host and :host() style the host",
+       "", "<x-a class=on><template shadowrootmode=open><style>:host{display:block}"
+       ":host(.on){text-transform:uppercase} :host(.off){display:none}</style>a</template></x-a>"
+       "<x-a class=off><template shadowrootmode=open><style>:host{display:block}"
+       ":host(.on){text-transform:uppercase} :host(.off){display:none}</style>b</template></x-a>c",
+       "A\r\nc"},
+      {"the host is featureless to its own rules; :host > and :host-context() lead out",
+       "", "<section class=dark><div class=x><template shadowrootmode=open><style>"
+       ".x, div{display:none} :host > b{display:none} :host-context(.dark) i{text-transform:"
+       "uppercase}</style><b>gone</b><span><b>kept</b></span> <i>dark</i></template></div></section>",
+       "kept DARK"},
+      {"page rules win over :host for normal declarations",
+       "x-c{text-transform:lowercase}",
+       "<x-c><template shadowrootmode=open><style>:host{text-transform:uppercase}</style><slot>"
+       "</slot></template>MiXed</x-c>",
+       "mixed"},
+      {":host !important wins over the page's !important and style attribute",
+       "x-c{text-transform:lowercase !important}",
+       "<x-c style='text-transform:capitalize !important'><template shadowrootmode=open><style>"
+       ":host{text-transform:uppercase !important}</style><slot></slot></template>MiXed</x-c>",
+       "MIXED"},
+      {"::slotted() takes the slotted elements, not their descendants",
+       "", "<div><template shadowrootmode=open><style>::slotted(b){display:none} b{display:none}"
+       "</style><b>s</b><slot></slot></template><b>x</b><span>y<b>z</b></span></div>",
+       "yz"},
+      {"::slotted() after a slot's own compound, and losing to the page's rule",
+       "u{display:inline}",
+       "<div><template shadowrootmode=open><style>slot[name=a]::slotted(*){display:none}"
+       "</style>[<slot name=a></slot>|<slot></slot>]</template><i slot=a>a</i><u slot=a>u</u>"
+       "<i>d</i></div>",
+       "[u|d]"},
+      // The inner host's `span` rule (its outer tree's) wins over its own tree's :host rule.
+      {"hosts nested in shadow trees with the same sheet",
+       "", "<div><template shadowrootmode=open><style>:host{text-transform:uppercase} "
+       "i{display:none} span{text-transform:none}</style><i>x</i>a<span><template "
+       "shadowrootmode=open><style>:host{text-transform:uppercase} i{display:none} "
+       "span{text-transform:none}</style><i>y</i>b</template></span></template></div>",
+       "Ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Rendered(c.sheet, c.body), c.want);
+  }
+}
+
 }  // namespace

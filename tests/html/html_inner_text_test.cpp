@@ -419,6 +419,11 @@ TEST(InnerText, DeclarativeShadowTreesRenderFlat) {
        "s\nx\nt\ny"},
   };
   CheckUtf8Cases(std::begin(cases), std::end(cases));
+  // A slotted element asked for alone inherits from its slot's ancestors, not its host's.
+  EXPECT_EQ(RenderedUtf8("<!DOCTYPE html><body><div style='white-space:pre'><template "
+                         "shadowrootmode=open><b style='text-transform:uppercase;white-space:"
+                         "normal'><slot></slot></b></template><p id=r>some  text</p></div>"),
+            "SOME TEXT");
 }
 
 TEST(InnerText, ShadowTreesDeepAndWideAreWalkedOnce) {

@@ -156,7 +156,10 @@ TEST(SelectNodes, MalformedSelectorsFailWithTheirOffset) {
       {"svg|rect", 0},
       {":nth-col(1)", 0},
       {"p{}", 0},
-      {":host", 0},
+      {":host()", 0},
+      {"p, :host(div p)", 3},  // one compound only
+      {"::slotted(:host)", 0},
+      {":host-context", 0},
       {"::before p", 0},
       {"p:not(::before)", 0},
       {"p/**/p", 0},  // a comment separates nothing
@@ -172,6 +175,8 @@ TEST(SelectNodes, MalformedSelectorsFailWithTheirOffset) {
   }
   size_t offset = 999;
   EXPECT_TRUE(SelectorParses("a, :is(b, 1x), c:lang(de)::first-line", &offset));
+  // Shadow-tree selectors read, and select nothing in the document's own tree.
+  EXPECT_EQ(Select(*tree, ":host, :host(.box), :host-context(div) p, ::slotted(p)"), "");
 }
 
 TEST(SelectNodes, HostileNestingAndLengthAreRefusedOrBounded) {
