@@ -260,6 +260,7 @@ class FetchRun {
     PageFetchWanted wanted;
     wanted.selector = options_.selector;
     wanted.markdown = options_.format == OutputFormat::kMarkdown;
+    wanted.meta = options_.format == OutputFormat::kJson || (wanted.markdown && options_.frontMatter);
     wanted.cookieJar = !options_.cookieJarFile.isEmpty();
     // The transport bounds each phase by --timeout; --connect-timeout and --max-time are
     // watched here, from the progress calls that come every ~50 ms whatever arrives. The first

@@ -57,6 +57,8 @@ struct PageFetchWanted {
   std::string_view selector = "#artContent";
   bool markdown = false;
   bool cookieJar = false;
+  // The page's metadata (PageMeta), read only for the outputs that show it.
+  bool meta = true;
   // Request and response header lines (incoming true for the response's), for -v.
   std::function<void(bool incoming, std::string_view line)> headerTrace;
   // Bytes received so far and expected (-1 unknown); called about every 50 ms during the
