@@ -28,11 +28,49 @@ class RenderedTextBuilder {
 
   void RequireLineBreaks(int count) {
     pendingBreaks_ = std::max(pendingBreaks_, count);
+    // A block boundary ends a first line that has begun.
+    if (count > 0 && firstLine_.contentSeen) firstLine_ = FirstLine();
     StartLine();
   }
 
-  // A <br>, a preserved newline, the line break after a table row.
-  void AppendLineBreak() { AppendSeparator(lineBreak_); }
+  // A <br>, a preserved newline, the line break after a table row: each ends the first line,
+  // even one with nothing on it.
+  void AppendLineBreak() {
+    AppendSeparator(lineBreak_);
+    firstLine_ = FirstLine();
+  }
+
+  // The first line of a block whose ::first-line or ::first-letter sets text-transform. Without
+  // layout a line cannot end where the width would end it, so it runs to the first forced
+  // break: a <br>, a preserved newline or a block boundary.
+  struct FirstLine {
+    bool active = false;
+    bool contentSeen = false;  // something is on it: a block boundary now ends it
+    CssTextTransform line = CssTextTransform::kNotSet;    // ::first-line's; kNotSet: none
+    CssTextTransform letter = CssTextTransform::kNotSet;  // ::first-letter's; kNotSet: none or done
+  };
+  void StartFirstLine(CssTextTransform line, CssTextTransform letter) {
+    firstLine_ = FirstLine{true, false, line, letter};
+  }
+  // A block that begins the first line of an ancestor: its own pseudo-elements come inside the
+  // ancestor's, so what they set wins.
+  void NestFirstLine(CssTextTransform line, CssTextTransform letter) {
+    if (line != CssTextTransform::kNotSet) firstLine_.line = line;
+    if (letter != CssTextTransform::kNotSet) firstLine_.letter = letter;
+  }
+  void EndFirstLine() { firstLine_ = FirstLine(); }
+  // A first line is open and nothing is on it yet.
+  bool FirstLineEmpty() const { return firstLine_.active && !firstLine_.contentSeen; }
+  // Around an atomic inline, whose contents have lines of their own: it takes a place on the
+  // line, so no first letter comes after it.
+  FirstLine SaveFirstLine() const { return firstLine_; }
+  void RestoreFirstLine(FirstLine saved) {
+    firstLine_ = saved;
+    if (firstLine_.active) {
+      firstLine_.contentSeen = true;
+      firstLine_.letter = CssTextTransform::kNotSet;
+    }
+  }
 
   // The tab between table cells.
   void AppendTab() { AppendSeparator("\t"); }
@@ -54,9 +92,12 @@ class RenderedTextBuilder {
     lineHasContent_ = true;
   }
 
-  void AppendText(std::string_view text, const ComputedStyle& style) {
+  // `firstLineApplies`: on the first line, the text takes ::first-line's text-transform (no
+  // element between it and the block sets one of its own).
+  void AppendText(std::string_view text, const ComputedStyle& style, bool firstLineApplies) {
     transform_ = style.textTransform;
     casing_ = style.casing;
+    firstLineApplies_ = firstLineApplies;
     switch (style.whiteSpace) {
       case CssWhiteSpace::kPre:
       case CssWhiteSpace::kPreWrap:
@@ -94,11 +135,31 @@ class RenderedTextBuilder {
   }
 
   void EmitText(std::string_view piece) {
-    if (transform_ == CssTextTransform::kNone || piece.empty()) {
+    CssTextTransform transform = transform_;
+    if (firstLine_.active) {
+      if (firstLineApplies_ && firstLine_.line != CssTextTransform::kNotSet) {
+        transform = firstLine_.line;
+      }
+      if (firstLine_.letter != CssTextTransform::kNotSet && !piece.empty()) {
+        bool found = false;
+        const size_t letter = FirstLetterLength(piece, found);
+        EmitTransformed(piece.substr(0, letter), firstLine_.letter);
+        if (found) firstLine_.letter = CssTextTransform::kNotSet;
+        piece.remove_prefix(letter);
+      }
+      firstLine_.contentSeen = true;
+    }
+    EmitTransformed(piece, transform);
+    lineHasContent_ = true;
+  }
+
+  void EmitTransformed(std::string_view piece, CssTextTransform transform) {
+    if (piece.empty()) return;
+    if (transform == CssTextTransform::kNone) {
       Emit(piece);
     } else {
       const bool atWordStart = !lineHasContent_ || !EndsInWordCharacter(out_);
-      Emit(TransformText(piece, transform_, casing_, atWordStart));
+      Emit(TransformText(piece, transform, casing_, atWordStart));
     }
     lineHasContent_ = true;
   }
@@ -165,7 +226,11 @@ class RenderedTextBuilder {
   bool lineHasContent_ = false;
   CssTextTransform transform_ = CssTextTransform::kNone;
   CaseLanguage casing_ = CaseLanguage::kDefault;
+  bool firstLineApplies_ = false;
+  FirstLine firstLine_;
 };
+
+constexpr uint32_t kNoFrame = ~uint32_t{0};
 
 // One element whose children are being walked. Its children are those of the flat tree: a
 // shadow host's are its shadow tree's, a slot's are the host's children assigned to it.
@@ -178,6 +243,11 @@ struct Frame {
   bool tabPending = false;       // a shown cell ended here: the next cell begins with a tab
   bool rowBreakPending = false;  // (table frames) a shown row ended: the next row begins a line
   bool summarySeen = false;
+  // The innermost open element (this one or above) that sets a text-transform of its own.
+  uint32_t transformSetAt = 0;
+  // An atomic inline's frame: the first line around it, and the block it belonged to.
+  RenderedTextBuilder::FirstLine outerFirstLine = {};
+  uint32_t outerFirstLineOwner = kNoFrame;
 };
 
 bool IsTablePart(CssDisplay display) {
@@ -191,6 +261,22 @@ bool IsTablePart(CssDisplay display) {
     case CssDisplay::kTableColumn:
     case CssDisplay::kTableColumnGroup:
       return true;
+    default:
+      return false;
+  }
+}
+
+// Boxes that lay their inline contents out in lines of their own, so ::first-line and
+// ::first-letter apply to them.
+bool IsBlockContainer(const ComputedStyle& style) {
+  switch (style.display) {
+    case CssDisplay::kBlock:
+    case CssDisplay::kFlowRoot:
+    case CssDisplay::kListItem:
+    case CssDisplay::kInlineBlock:
+    case CssDisplay::kTableCell:
+    case CssDisplay::kTableCaption:
+      return !style.replaced;
     default:
       return false;
   }
@@ -238,6 +324,7 @@ class RenderedTextWalk {
     while (treeRoot->parent != nullptr) treeRoot = treeRoot->parent;
     open_.push_back({root, rootStyle, 0, treeRoot});
     SetUpChildren(open_.back());
+    BeginFirstLine(0, rootStyle);
     while (true) {
       Frame& parent = open_.back();
       lxb_dom_node_t* node = FlatTree::Next(parent.children);
@@ -326,7 +413,29 @@ class RenderedTextWalk {
       if (!anonymousItem_ && IsAllAsciiWhitespace(text)) return;
       OpenAnonymousItem();
     }
-    builder_.AppendText(text, parent.style);
+    // Inside a ::first-line, an element that sets its own text-transform keeps it.
+    const bool firstLineApplies =
+        firstLineOwner_ != kNoFrame && parent.transformSetAt <= firstLineOwner_;
+    builder_.AppendText(text, parent.style, firstLineApplies);
+  }
+
+  // Where a block container `index` begins: the first line of an ancestor it begins goes on
+  // into it (its own pseudo-elements inside the ancestor's), or its own first line begins.
+  // Other block-level boxes (tables, flex and grid containers) are not on an ancestor's line.
+  void BeginFirstLine(uint32_t index, const ComputedStyle& style) {
+    const bool declares = style.firstLineTransform != CssTextTransform::kNotSet ||
+                          style.firstLetterTransform != CssTextTransform::kNotSet;
+    if (!IsBlockContainer(style)) {
+      if (style.blockLevel() && builder_.FirstLineEmpty()) builder_.EndFirstLine();
+      return;
+    }
+    if (builder_.FirstLineEmpty()) {
+      builder_.NestFirstLine(style.firstLineTransform, style.firstLetterTransform);
+      if (declares) firstLineOwner_ = index;
+    } else if (declares) {
+      builder_.StartFirstLine(style.firstLineTransform, style.firstLetterTransform);
+      firstLineOwner_ = index;
+    }
   }
 
   // What an element adds before its children; pushes its frame.
@@ -362,17 +471,39 @@ class RenderedTextWalk {
     }
     if (style.atomicInline()) builder_.OpenAtomicInline();
     lxb_dom_node_t* treeRoot = parent.children.treeRoot;
+    const uint32_t transformSetAt = style.textTransformDeclared ? index : parent.transformSetAt;
     open_.push_back({element, style, table, treeRoot});
-    SetUpChildren(open_.back());
+    Frame& frame = open_.back();
+    frame.transformSetAt = transformSetAt;
+    if (style.atomicInline()) {
+      // Its contents are lines of their own, outside the line it sits on.
+      frame.outerFirstLine = builder_.SaveFirstLine();
+      frame.outerFirstLineOwner = firstLineOwner_;
+      builder_.EndFirstLine();
+      firstLineOwner_ = kNoFrame;
+    }
+    BeginFirstLine(index, style);
+    SetUpChildren(frame);
   }
 
   // What the innermost open element adds after its children; pops its frame.
   void Close() {
     const lxb_dom_node_t* element = open_.back().element;
     const ComputedStyle style = open_.back().style;
+    const RenderedTextBuilder::FirstLine outerFirstLine = open_.back().outerFirstLine;
+    const uint32_t outerFirstLineOwner = open_.back().outerFirstLineOwner;
     open_.pop_back();
+    // A block whose first line never began had none.
+    if (firstLineOwner_ == open_.size()) {
+      if (builder_.FirstLineEmpty()) builder_.EndFirstLine();
+      firstLineOwner_ = kNoFrame;
+    }
     if (style.blockifiesChildren && style.display != CssDisplay::kContents) CloseAnonymousItem();
-    if (style.atomicInline()) builder_.CloseAtomicInline();
+    if (style.atomicInline()) {
+      builder_.CloseAtomicInline();
+      builder_.RestoreFirstLine(outerFirstLine);
+      firstLineOwner_ = outerFirstLineOwner;
+    }
     if (style.display == CssDisplay::kTableCell) {
       builder_.StartLine();
       if (style.visible()) open_.back().tabPending = true;
@@ -393,6 +524,7 @@ class RenderedTextWalk {
   RenderedTextBuilder builder_;
   std::vector<Frame> open_;
   bool anonymousItem_ = false;  // text of a flex or grid container runs in an anonymous item
+  uint32_t firstLineOwner_ = kNoFrame;  // the block whose ::first-line the open first line is
   bool shadowRoots_ = false;    // the subtree declares a shadow root
   FlatTree flat_;
   DetailsGroups groups_;

@@ -9,15 +9,19 @@
 //   line break; the line breaks that blocks require merge, and none lead or trail;
 // - white space collapses as each `white-space` value says, across element boundaries, but
 //   not across images, controls and inline-blocks, which hold their place on the line;
-// - `text-transform` applies; nothing comes from boxes that are not displayed, that are not
+// - `text-transform` applies, with that of a block's ::first-line to its first line (to the
+//   first forced break: a <br>, a preserved newline or a block boundary, as no layout decides
+//   where a line wraps; a nested first block's first line is its ancestor's) and that of its
+//   ::first-letter to the first letter and the punctuation around it; nothing comes from boxes that are not displayed, that are not
 //   visible, from the contents of replaced elements (<video>, <textarea>, <iframe>...), from
 //   <noscript> or <template>, nor from a closed <details> other than its summary (a second
 //   open <details> of a name group is closed), a popover, or the contents a
 //   `content-visibility: hidden` (or hidden=until-found) skips;
 // - a flex or grid container's children are its items, each a block, but its text and the
 //   <br>s among it run on in one anonymous item; `-webkit-box` leaves its children as they are;
-// - the tree walked is the flat tree: a host's declarative shadow tree (<template
-//   shadowrootmode>) in place of its children, which show where a <slot> takes them.
+// - the tree walked is the flat tree (flat_tree.h): a host's declarative shadow tree (<template
+//   shadowrootmode>) in place of its children, which show where a <slot> takes them; styles
+//   inherit along it.
 // The element asked for is taken as shown (displayed, visible, its contents not skipped) even
 // when it or an ancestor is hidden, since pages often hide the article until a script reveals
 // it; what is hidden inside it stays hidden. SVG and MathML elements have no rendered text of their own.

@@ -522,3 +522,56 @@ bool EndsInWordCharacter(std::string_view utf8) {
   const WordRole role = RoleOf(decoded.codePoint);
   return role == WordRole::kLetter || role == WordRole::kDigit || role == WordRole::kJoiner;
 }
+
+namespace {
+
+// Unicode's punctuation (the P categories) in the scripts pages mostly use.
+bool IsPunctuation(char32_t c) {
+  if (c < 0x80) {
+    return (c >= 0x21 && c <= 0x23) || (c >= 0x25 && c <= 0x2A) || (c >= 0x2C && c <= 0x2F) ||
+           c == 0x3A || c == 0x3B || c == 0x3F || c == 0x40 || (c >= 0x5B && c <= 0x5D) ||
+           c == 0x5F || c == 0x7B || c == 0x7D;
+  }
+  return c == 0xA1 || c == 0xA7 || c == 0xAB || c == 0xB6 || c == 0xB7 || c == 0xBB ||
+         c == 0xBF || c == 0x037E || c == 0x0387 || (c >= 0x055A && c <= 0x055F) ||
+         c == 0x0589 || c == 0x060C || c == 0x061B || c == 0x061F || c == 0x06D4 ||
+         (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x2043) ||
+         (c >= 0x2045 && c <= 0x2051) || (c >= 0x2053 && c <= 0x205E) ||
+         (c >= 0x2E00 && c <= 0x2E4F) || (c >= 0x3001 && c <= 0x3003) ||
+         (c >= 0x3008 && c <= 0x3011) || (c >= 0x3014 && c <= 0x301F) || c == 0x30FB ||
+         (c >= 0xFE10 && c <= 0xFE19) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF01 && c <= 0xFF03) || (c >= 0xFF05 && c <= 0xFF0A) ||
+         (c >= 0xFF0C && c <= 0xFF0F) || c == 0xFF1A || c == 0xFF1B || c == 0xFF1F ||
+         c == 0xFF20 || (c >= 0xFF3B && c <= 0xFF3D) || c == 0xFF3F || c == 0xFF5B ||
+         c == 0xFF5D || (c >= 0xFF5F && c <= 0xFF65);
+}
+
+bool IsSpaceSeparator(char32_t c) {
+  return c == ' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+size_t FirstLetterLength(std::string_view utf8, bool& found) {
+  found = false;
+  size_t at = 0;
+  while (at < utf8.size()) {
+    const Decoded decoded = DecodeAt(utf8, at);
+    if (decoded.valid && (IsPunctuation(decoded.codePoint) || IsSpaceSeparator(decoded.codePoint))) {
+      at += decoded.length;
+      continue;
+    }
+    found = true;
+    at += decoded.length;
+    break;
+  }
+  if (!found) return at;
+  while (at < utf8.size()) {
+    const Decoded decoded = DecodeAt(utf8, at);
+    if (!decoded.valid) break;
+    if (RoleOf(decoded.codePoint) != WordRole::kMark && !IsPunctuation(decoded.codePoint)) break;
+    at += decoded.length;
+  }
+  return at;
+}

@@ -13,6 +13,7 @@
 // without spaces (Thai, Lao, Khmer, Myanmar) are words of their own, so a Latin letter right
 // after 中 begins a word. Hangul, like Latin, runs on.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,3 +28,10 @@ std::string TransformText(std::string_view text, CssTextTransform transform, Cas
 // Whether the last character of `utf8` is a letter or digit, so that text after it continues
 // a word.
 bool EndsInWordCharacter(std::string_view utf8);
+
+// The bytes at the start of `utf8` that ::first-letter covers: the punctuation and spaces
+// before the first typographic letter unit, the unit (a character other than punctuation or a
+// space, with the combining marks after it), and the punctuation right after it. `found` is
+// false when the text holds punctuation and spaces only (all of it is covered, and the letter
+// may come in the text after it).
+size_t FirstLetterLength(std::string_view utf8, bool& found);

@@ -11,8 +11,18 @@
 //
 // Sheets are taken in document order; @media blocks for `all` and `screen` apply, others do
 // not; @import and <link rel=stylesheet> are never fetched. Ill-formed CSS is skipped as CSS
-// error recovery skips it. Pseudo-elements give no declarations; user-action and visited
-// states (:hover, :focus, :focus-within, :visited...) never match. Rules are indexed by the id, class and tag
+// error recovery skips it. Pseudo-elements give no declarations but the text-transform of
+// ::first-line and ::first-letter; user-action and visited states (:hover, :focus,
+// :focus-within, :visited...) never match.
+//
+// Declarative shadow trees (<template shadowrootmode>) have their own sheets, which style only
+// their own elements, their host (:host, :host(), :host-context()) and the nodes their slots
+// take (::slotted(), for nodes a slot takes directly). Where two trees' rules meet on a host
+// or a slotted node, the outer tree's normal declarations win and the inner tree's !important
+// ones. Shadow trees with the same sheets share one reading of them; the distinct shadow
+// sheets read are bounded (past the bound the styles are incomplete()). @property counts in
+// the document's sheets only. Custom properties pass from a host to its shadow tree, and to a
+// slotted node from its host rather than from its slot. Rules are indexed by the id, class and tag
 // of their rightmost compound, so each element is matched only against rules that can apply.
 // Media queries are judged for a desktop screen of 1280 x 800 CSS pixels.
 //
@@ -90,8 +100,9 @@ class PageStyles {
   // properties applies to it (the common case: callers skip the element quickly).
   const CascadedStyle* Find(const lxb_dom_node_t* element) const;
 
-  // The sheets asked for more matching work than any page gets (hostile sheets): styling
-  // stopped there, so what is shown may include text the page hides.
+  // The sheets asked for more matching work than any page gets, or shadow trees held more
+  // distinct sheets than are read (hostile sheets): styling stopped there, so what is shown
+  // may include text the page hides.
   bool incomplete() const { return incomplete_; }
 
   virtual ~PageStyles() = default;

@@ -138,4 +138,45 @@ TEST(StyledInnerText, ShadowTreesHaveSheetsOfTheirOwn) {
   }
 }
 
+// ::first-line and ::first-letter text-transform apply to the text they cover (CSS
+// Pseudo-Elements). Without layout a first line runs to the first forced break: a <br>, a
+// preserved newline or a block boundary.
+TEST(StyledInnerText, FirstLineAndFirstLetterTransformWhatTheyCover) {
+  struct Case {
+    const char* name;
+    const char* sheet;
+    const char* body;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"first line up to a <br>", "p::first-line{text-transform:uppercase}",
+       "<p>one <b>two</b><br>three</p>", "ONE TWO\r\nthree"},
+      {"of the element asked for, and up to a preserved newline",
+       "#r::first-line, pre::first-line{text-transform:uppercase}", "ab<pre>cd\nef</pre>",
+       "AB\r\nCD\r\nef"},
+      {"an element's own text-transform wins inside the first line",
+       "p::first-line{text-transform:uppercase} i{text-transform:lowercase} "
+       "u{text-transform:inherit}",
+       "<p>Ab <i>CD</i> <u>ef</u><br>gh</p>", "AB cd EF\r\ngh"},
+      {"a nested first block's first line is its ancestor's, up to the block boundary",
+       ".n::first-line{text-transform:uppercase}",
+       "<div class=n><p>first <span>line</span></p>second</div><div class=n>a<div>b</div></div>",
+       "FIRST LINE\r\n\r\nsecond\r\nA\r\nb"},
+      {"first letter with the punctuation around it, across elements",
+       "p::first-letter{text-transform:uppercase} .w::first-letter{text-transform:full-width}",
+       "<p>\"<b>h</b>i\" there</p><div class=w>(a.b c</div>",
+       "\"Hi\" there\r\n\r\n\xEF\xBC\x88\xEF\xBD\x81\xEF\xBC\x8E" "b c"},
+      {"first letter inside the first line, each with its own transform",
+       "p::first-line{text-transform:uppercase} p::first-letter{text-transform:lowercase}",
+       "<p>abc def<br>ghi</p>", "aBC DEF\r\nghi"},
+      {"no first letter after an image; list items have lines of their own",
+       "p::first-letter, li::first-letter{text-transform:uppercase}",
+       "<p><img>ab</p><ul><li>one</li><li>two</li></ul>", "ab\r\n\r\nOne\r\nTwo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Rendered(c.sheet, c.body), c.want);
+  }
+}
+
 }  // namespace
