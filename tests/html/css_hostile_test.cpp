@@ -98,6 +98,41 @@ TEST(PageStylesHostile, SelectorsThatDoNotParseDropOnlyThemselves) {
   }
 }
 
+// Components repeat their sheet in every shadow tree: the same sheets are read once, distinct
+// ones up to a bound (past it the styles say they are incomplete), and shadow trees nested
+// without end are walked without recursion.
+TEST(PageStylesHostile, ManyShadowTreesWithSheets) {
+  const std::string component =
+      "<template shadowrootmode=open><style>:host{display:none} p + p i{text-transform:"
+      "uppercase}</style><p></p><p><i>x</i></p></template>";
+  auto same = HtmlTree::Parse(Repeat("<div>" + component + "</div>", 20000) + "<div id=last>" +
+                              component + "</div>");
+  auto sameStyles = PageStyles::Build(*same);
+  const CascadedStyle* last = StyleOf(*same, *sameStyles, "last");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->display, CssDisplay::kNone);
+  EXPECT_FALSE(sameStyles->incomplete());
+
+  std::string distinct = "<div id=first>" + component + "</div>";
+  const std::string padding(2000, 'x');
+  for (int i = 0; i < 3000; ++i) {
+    distinct += "<div><template shadowrootmode=open><style>:host{display:block} /*" +
+                std::to_string(i) + padding + "*/</style></template></div>";
+  }
+  auto distinctTree = HtmlTree::Parse(distinct);
+  auto distinctStyles = PageStyles::Build(*distinctTree);
+  const CascadedStyle* first = StyleOf(*distinctTree, *distinctStyles, "first");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->display, CssDisplay::kNone);
+  EXPECT_TRUE(distinctStyles->incomplete());
+
+  auto nested = HtmlTree::Parse(
+      "<span id=top>" + Repeat("<span><template shadowrootmode=open><style>:host{display:block}"
+                               "</style>", 20000));
+  auto nestedStyles = PageStyles::Build(*nested);
+  EXPECT_FALSE(nestedStyles->incomplete());
+}
+
 TEST(PageStylesHostile, ManyRulesForEveryElement) {
   // Every rule can match every element: the work budget ends matching, not the clock.
   std::string sheet;
