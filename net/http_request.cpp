@@ -49,6 +49,7 @@ constexpr long kMaxRedirects = 10;
 constexpr int kLongestTimeoutSeconds = 14 * 24 * 3600;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 constexpr int kPollMilliseconds = 50;
+constexpr size_t kSinkQueueBytes = size_t{512} << 10;
 
 TransferLimits& Limits() {
   static TransferLimits limits;
@@ -84,9 +85,13 @@ struct Transfer {
   // slices with the usual checks between them: a receiver that parses must not hold up a cancel
   // or a deadline while a fast server's bytes pour in.
   const std::function<void(std::string_view, std::string_view, bool)>* bodySink = nullptr;
+  // Past kSinkQueueBytes waiting, the transfer pauses until they are handed on: the server's
+  // bytes then wait in the socket, not in memory (a fast server's whole page queued here cost
+  // as much memory again as the page).
   std::string sinkPending;
   std::string sinkHeader;
   bool sinkRestart = false;
+  bool sinkPaused = false;
   long statusCode = 0;
   bool headersComplete = false;  // the final response's header block has fully arrived
   bool requestIssued = false;    // a connection stood and the request was about to be sent
@@ -173,6 +178,11 @@ size_t OnBodyData(char* buffer, size_t size, size_t count, void* userData) noexc
   transfer.lastActivity = Clock::now();
   try {
     if (transfer.bodySink != nullptr) {
+      if (transfer.sinkPending.size() >= kSinkQueueBytes) {
+        // libcurl keeps these bytes and hands them over again once unpaused.
+        transfer.sinkPaused = true;
+        return CURL_WRITEFUNC_PAUSE;
+      }
       const bool first = transfer.bodySize == 0;
       BodyCut why = BodyCut::kNone;
       const size_t room = BodyRoom(transfer, why);
@@ -463,12 +473,23 @@ CURLcode Call::Perform() {
                                                      : CURLE_OPERATION_TIMEDOUT;
       break;
     }
+    const bool resumed = transfer_.sinkPaused && !done;
+    if (resumed) {
+      // May hand the kept bytes over at once, into the emptied queue.
+      transfer_.sinkPaused = false;
+      const CURLcode code = curl_easy_pause(handle_.get(), CURLPAUSE_CONT);
+      if (code != CURLE_OK) {
+        result = code;
+        break;
+      }
+    }
     if (done || running == 0) break;
     if (!Tick(/*inside=*/false)) {
       result = transfer_.stop == BodyCut::kCancelled ? CURLE_ABORTED_BY_CALLBACK
                                                      : CURLE_OPERATION_TIMEDOUT;
       break;
     }
+    if (resumed) continue;  // bytes are waiting in the socket: no need to wait for them
     if (curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
       result = CURLE_OUT_OF_MEMORY;
       break;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/code_page.h"
@@ -168,6 +170,34 @@ TEST_F(HttpRequestTest, BytesReceivedAndAnnounced) {
   EXPECT_LE(static_cast<long long>(bomb.body.size()),
             kDecompressionAllowance + kMaxDecompressionRatio * bomb.bytesReceived);
   EXPECT_LT(bomb.body.size(), 8u << 20);
+}
+
+// A receiver slower than the server: the transfer waits for it (pausing) instead of queueing
+// the body, and every byte still arrives once and in order, as does a bounded body's cut.
+TEST_F(HttpRequestTest, SlowBodyReceiverGetsEveryByteInOrder) {
+  constexpr long long kSize = 6'000'000;
+  for (const long long bound : {kMaxResponseBodyBytes, 2'500'000LL}) {
+    SCOPED_TRACE(bound);
+    std::string received;
+    int restarts = 0;
+    HttpRequestSettings settings;
+    settings.url = Text(servers_->HttpUrl("/big?size=" + std::to_string(kSize)));
+    settings.maxBodyBytes = bound;
+    settings.bodySink = [&](std::string_view, std::string_view bytes, bool restart) {
+      restarts += restart ? 1 : 0;
+      received.append(bytes);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    };
+    const HttpOutcome outcome = PerformHttpRequest(settings);
+    const size_t want = static_cast<size_t>(std::min(kSize, bound));
+    EXPECT_EQ(outcome.complete, bound > kSize);
+    EXPECT_EQ(restarts, 1);
+    ASSERT_EQ(received.size(), want);
+    EXPECT_TRUE(outcome.body.empty());
+    for (size_t i = 0; i < want; i += 4093) {
+      ASSERT_EQ(static_cast<unsigned char>(received[i]), i % 256) << "at byte " << i;
+    }
+  }
 }
 
 TEST_F(HttpRequestTest, RedirectsAreCountedAndTheFinalAddressKept) {
