@@ -42,6 +42,8 @@ constexpr size_t kHeader = 16;
 struct Region {
   char* begin;
   char* end;
+  char* mapped;  // the mapping, from before `begin` (aligned up) to `end` and `slack` beyond
+  size_t slack;
 };
 
 class Arena {
@@ -63,6 +65,7 @@ class Arena {
       next_ += bytes;
     }
     std::memcpy(block, &bytes, sizeof bytes);
+    live_ += bytes;
     return block + kHeader;
   }
 
@@ -86,6 +89,11 @@ class Arena {
     size_t bytes = 0;
     std::memcpy(&bytes, block, sizeof bytes);
     std::lock_guard<std::mutex> lock(mutex_);
+    live_ -= bytes;
+    if (live_ == 0) {
+      ReleaseRegions();
+      return;
+    }
     free_[bytes].push_back(block);
   }
 
@@ -104,13 +112,29 @@ class Arena {
     char* begin = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(mapped) + kHugePage - 1) &
                                           ~(uintptr_t{kHugePage} - 1));
     madvise(begin, bytes, MADV_HUGEPAGE);
-    regions_.push_back({begin, begin + bytes});
+    char* const mappedBegin = static_cast<char*>(mapped);
+    regions_.push_back({begin, begin + bytes, mappedBegin,
+                        static_cast<size_t>(mappedBegin + bytes + kHugePage - (begin + bytes))});
     next_ = begin;
     end_ = begin + bytes;
     return true;
   }
 
+  // No block is in use (the last tree is gone): the regions go back to the system, so that
+  // what a program does after a page (writing its text, the next page) does not come on top
+  // of the memory the page's tree took.
+  void ReleaseRegions() {
+    for (const Region& region : regions_) {
+      munmap(region.mapped, static_cast<size_t>(region.end - region.mapped) + region.slack);
+    }
+    regions_.clear();
+    free_.clear();
+    next_ = nullptr;
+    end_ = nullptr;
+  }
+
   mutable std::mutex mutex_;
+  size_t live_ = 0;  // bytes of blocks handed out and not freed
   std::vector<Region> regions_;
   std::unordered_map<size_t, std::vector<char*>> free_;
   char* next_ = nullptr;

@@ -10,7 +10,8 @@
 // page takes some 100 MB of them; touched for the first time 4 KiB at a time, they cost a page
 // fault each (a third of a parse on virtual machines). Blocks of 16 to 128 KiB are therefore
 // carved from regions of 64 MiB advised as transparent huge pages, and a freed block waits for
-// the next request of its size (the pools ask for few sizes). Regions are kept for the next page.
+// the next request of its size (the pools ask for few sizes). When no block is in use any more
+// (the last tree is destroyed), the regions go back to the system.
 // Sanitizer builds leave every block to malloc, so the sanitizers see the engine's accesses.
 
 // Installs the hooks (once per process; any thread).
