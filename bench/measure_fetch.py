@@ -20,9 +20,10 @@ interpreter's own resident size in the kernel's figure, so the script does not r
     bench/measure_fetch.py --limits     # the 256 MiB body and a brotli bomb instead
     bench/measure_fetch.py --serve      # serve the pages for measurements by hand
 
---throttle RATE has nginx send each response at RATE bytes a second (nginx's limit_rate: 2m,
-20m), as a slow link would; the column "− curl" then shows what matters there, the time each
-command takes beyond the transfer itself (median of the round-by-round differences).
+--throttle RATE sends each response at an even RATE bytes a second (2m, 20m) from a small paced
+server of this script instead of nginx, as a slow link would; the column "− curl" then shows
+what matters there, the time each command takes beyond the transfer itself (median of the
+round-by-round differences).
 
 --limits serves a GBK page of just under 256 MiB (the body bound) and a 272-byte brotli body
 that expands to 89 million <p> tags, and reports each run's time, peak RSS, exit status and
@@ -107,10 +108,94 @@ http {{
     def url(self, name):
         return f"http://127.0.0.1:{self.port}/{name}"
 
+    def wait(self):
+        self.process.wait()
+
     def stop(self):
         self.process.terminate()
         self.process.wait()
         shutil.rmtree(self.temp, ignore_errors=True)
+
+
+class PacedServer:
+    """Serves one folder on 127.0.0.1 at an even RATE bytes a second from the first byte, as a
+    slow link would: nginx's limit_rate lets a whole second's worth go at once, so a 1 MB page
+    at 2 MB/s arrived in one burst. Small socket buffers keep the kernel from running ahead."""
+
+    PIECE = 16 << 10
+
+    def __init__(self, folder, rate):
+        import http.server
+        import threading
+        self.folder = os.path.abspath(folder)
+        rate_bytes = parse_rate(rate)
+        piece = self.PIECE
+        root = self.folder
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = os.path.join(root, os.path.basename(self.path.split("?")[0]))
+                try:
+                    with open(path, "rb") as file:
+                        data = file.read()
+                except OSError:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.flush()
+                start = time.monotonic()
+                for at in range(0, len(data), piece):
+                    due = start + at / rate_bytes
+                    wait = due - time.monotonic()
+                    if wait > 0:
+                        time.sleep(wait)
+                    self.wfile.write(data[at:at + piece])
+                self.wfile.flush()
+
+        class Server(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+            def server_bind(self):
+                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 64 << 10)
+                super().server_bind()
+
+            def get_request(self):
+                connection, address = super().get_request()
+                connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 64 << 10)
+                return connection, address
+
+        self.server = Server(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, name):
+        return f"http://127.0.0.1:{self.port}/{name}"
+
+    def wait(self):
+        self.thread.join()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def parse_rate(rate):
+    """Bytes a second of "2m", "20m", "500k" or a plain number."""
+    units = {"k": 1 << 10, "m": 1 << 20}
+    rate = rate.strip().lower()
+    if rate[-1:] in units:
+        return float(rate[:-1]) * units[rate[-1]]
+    return float(rate)
 
 
 def run(command):
@@ -240,7 +325,7 @@ def main():
     parser.add_argument("--dense", action="store_true", help="the dense variants of the pages")
     parser.add_argument("--limits", action="store_true", help="the 256 MiB body and the brotli bomb")
     parser.add_argument("--throttle", metavar="RATE",
-                        help="send responses at RATE bytes a second (nginx limit_rate, e.g. 2m)")
+                        help="send responses at an even RATE bytes a second (e.g. 2m, 20m)")
     parser.add_argument("--serve", action="store_true",
                         help="only serve the pages (their address is printed) until interrupted")
     options = parser.parse_args()
@@ -249,11 +334,11 @@ def main():
 
     folder = options.pages_dir or os.path.join(options.build, "bench-pages")
     ensure_pages(folder, options.limits or options.serve)
-    server = Nginx(folder, options.throttle)
+    server = PacedServer(folder, options.throttle) if options.throttle else Nginx(folder)
     try:
         if options.serve:
             print(server.url(""), flush=True)
-            server.process.wait()
+            server.wait()
         elif options.limits:
             measure_limits(server, options.build, max(1, min(options.runs, 3)))
         else:
