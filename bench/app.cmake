@@ -5,4 +5,8 @@ if(TARGET appcore)
   quireon_benchmark(bench_app
     SOURCES app_bench.cpp ${PROJECT_SOURCE_DIR}/tests/app/local_server.cpp
     LIBS appcore article Qt6::Widgets)
+  if(TARGET quireon-fetch)
+    target_compile_definitions(bench_app PRIVATE QUIREON_FETCH_COMMAND="$<TARGET_FILE:quireon-fetch>")
+    add_dependencies(bench_app quireon-fetch)
+  endif()
 endif()

@@ -2,12 +2,15 @@
 // fresh child process (this program started again with a child flag), so a figure never
 // includes what an earlier run left behind:
 //   --shown:      start the application, show the window, report once it is on screen;
-//   --fetch URL:  the same, then fetch URL with the fetch button, report the peak memory;
+//   --fetch URL:  the same, then fetch URL with the fetch button, report the peak memory and
+//                 the time from the click to the text (beside the headless command's whole
+//                 run on the same page, when it is built);
 //   --box:        the same, then put an 8 MB article's text into the content box alone;
 //   --escape:     the same, then Esc while the fetch's article path is in a slow stage.
 // Without a display the children draw off screen (QT_QPA_PLATFORM=offscreen).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -215,6 +219,24 @@ void BM_StartToWindowShown(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Wall milliseconds of one run of the headless command on address, its output to /dev/null;
+// negative when it cannot run.
+[[maybe_unused]] double CommandMilliseconds(const char* command, const std::string& address) {
+  char* argv[] = {const_cast<char*>(command), const_cast<char*>(address.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, command, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // An article page of kPageBytes in GBK: paragraphs of Chinese and ASCII inside artContent.
 std::string BigArticlePage() {
   const std::string paragraph =
@@ -240,6 +262,8 @@ void BM_PeakMemoryAfter8MBFetch(benchmark::State& state) {
   if (!server.Started()) return state.SkipWithError("the local server did not start");
   const std::string address = server.Address("article.html").str();
   long before = 0, peak = 0, fetchMs = 0, chars = 0;
+  std::vector<double> ratios;
+  double commandMs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const std::string line = RunChild({"--fetch", address});
@@ -248,11 +272,21 @@ void BM_PeakMemoryAfter8MBFetch(benchmark::State& state) {
       return state.SkipWithError("the fetch child failed");
     }
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+#ifdef QUIREON_FETCH_COMMAND
+    // The headless command on the same page, right after: click to text against its whole run.
+    commandMs = CommandMilliseconds(QUIREON_FETCH_COMMAND, address);
+    if (commandMs > 0) ratios.push_back(static_cast<double>(fetchMs) / commandMs);
+#endif
   }
   state.counters["before_fetch_MiB"] = static_cast<double>(before) / 1024;
   state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
   state.counters["fetch_ms"] = static_cast<double>(fetchMs);
   state.counters["content_chars"] = static_cast<double>(chars);
+  if (!ratios.empty()) {
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["command_ms"] = commandMs;
+    state.counters["fetch_per_command"] = ratios[ratios.size() / 2];
+  }
 }
 BENCHMARK(BM_PeakMemoryAfter8MBFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
