@@ -70,6 +70,34 @@ qsizetype StepEnd(const QString& text, qsizetype start) {
   return end;
 }
 
+// Lines go into the box's paragraphs a few dozen at a time, joined by line separators, which
+// show and copy (BoxPlainText) as line breaks: each paragraph costs the document a few
+// microseconds of its own, and an 8 MB article has over a hundred thousand lines. A paragraph
+// stays short enough to be laid out at once when it scrolls into view.
+class LineGrouping {
+ public:
+  QString Group(QStringView piece) {
+    QString grouped = piece.toString();
+    for (QChar& character : grouped) {
+      ++length_;
+      if (character != QLatin1Char('\n')) continue;
+      if (++lines_ < kLinesPerParagraph && length_ < kParagraphCharacters) {
+        character = QChar::LineSeparator;
+      } else {
+        lines_ = 0;
+        length_ = 0;
+      }
+    }
+    return grouped;
+  }
+
+ private:
+  static constexpr int kLinesPerParagraph = 64;
+  static constexpr qsizetype kParagraphCharacters = 8192;
+  int lines_ = 0;
+  qsizetype length_ = 0;
+};
+
 }  // namespace
 
 void ReplaceBox(QPlainTextEdit& box, const QString& text) {
@@ -92,10 +120,11 @@ bool ReplaceBoxInSteps(QPlainTextEdit& box, const QString& text, const std::func
   const QPointer<QPlainTextEdit> alive(&box);
   QElapsedTimer sinceAsked;
   bool whole = true;
+  LineGrouping grouping;
   for (qsizetype start = 0; start < text.size();) {
     const qsizetype stop = StepEnd(text, start);
     end.movePosition(QTextCursor::End);
-    end.insertText(text.mid(start, stop - start));
+    end.insertText(grouping.Group(QStringView(text).mid(start, stop - start)));
     start = stop;
     if (start >= text.size()) break;
     // Each pass over the events repaints the box: asked every step, the fill took half as long

@@ -51,7 +51,10 @@ inline constexpr int kFillAskIntervalMs = 40;
 // and then after the first step ending kFillAskIntervalMs or more after the last asking, `goOn`
 // runs (the window lets events through there); when it returns false the box keeps the part
 // filled so far. True when the whole text went in. The undo history is cleared either way. The
-// box may be destroyed inside `goOn`: the fill then ends without touching it.
+// box may be destroyed inside `goOn`: the fill then ends without touching it. Lines are joined
+// into paragraphs of up to 64 by line separators, which BoxPlainText and copying give back as
+// line breaks: the box's cost is per paragraph (an 8 MB article: 330 ms as one paragraph a
+// line, 45 ms so).
 bool ReplaceBoxInSteps(QPlainTextEdit& box, const QString& text, const std::function<bool()>& goOn);
 
 // Sets the text shown while the box is empty and repaints the whole box: the toolkit repaints

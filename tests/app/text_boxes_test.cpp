@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextOption>
 #include <QtWidgets/QLineEdit>
@@ -117,6 +119,19 @@ TEST(TextBoxes, FillingInStepsGivesTheWholeTextOrAPrefixOfWholeCharacters) {
     EXPECT_LE(part.size(), kFillStepCharacters);
     EXPECT_FALSE(part.back().isHighSurrogate());
   }
+}
+
+TEST(TextBoxes, LinesFilledInStepsShareParagraphsAndCopyAsLineBreaks) {
+  // Over a hundred thousand lines: as many paragraphs made the fill take a third of a second.
+  const QString text = QStringLiteral("一行文字 line\n\n").repeated(20000) + QStringLiteral("end");
+  QPlainTextEdit box;
+  EXPECT_TRUE(ReplaceBoxInSteps(box, text, [] { return true; }));
+  EXPECT_LT(box.document()->blockCount(), 40000 / 32);
+  EXPECT_EQ(BoxPlainText(box), text);
+  EXPECT_EQ(box.document()->toPlainText(), text);
+  box.selectAll();
+  box.copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
 TEST(TextBoxes, ConversionToUnicodeAndBack) {
