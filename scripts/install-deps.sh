@@ -19,7 +19,7 @@ packages=(
   fonts-wqy-microhei
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(tinyproxy clang libclang-rt-14-dev valgrind dpkg-dev lintian zsh)
+  packages+=(tinyproxy clang libclang-rt-14-dev valgrind dpkg-dev lintian zsh libcmark-gfm-dev libcmark-gfm-extensions-dev)
 fi
 
 missing=()

@@ -1,11 +1,14 @@
 #include "html/render/html_markdown.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "html/style/computed_style.h"
 #include "html/style/css_style.h"
+#include "html/render/text_transform.h"
 #include "html/html_node_access.h"
 #include "html/html_selector.h"
 
@@ -34,6 +37,135 @@ long long ListStart(std::string_view value) {
 // rewriting a span's text stays linear overall.
 constexpr size_t kDeepestSpan = 16;
 
+// HTML's own caps on a cell's spans.
+constexpr long long kLargestColspan = 1000;
+constexpr long long kLargestRowspan = 65534;
+// Empty cells a table may add for spans, beyond its real cells' share: past it spans are dropped,
+// so a few cells spanning thousands of rows and columns cannot multiply the output.
+constexpr size_t kFillerAllowance = 1024;
+constexpr size_t kFillersPerCell = 8;
+
+// Unicode punctuation (general categories P*) and white space as CommonMark's emphasis rules
+// class them.
+constexpr std::pair<char32_t, char32_t> kPunctuation[] = {
+    {0x21, 0x2F}, {0x3A, 0x40}, {0x5B, 0x60}, {0x7B, 0x7E}, {0xA1, 0xA1}, {0xA7, 0xA7}, 
+    {0xAB, 0xAB}, {0xB6, 0xB7}, {0xBB, 0xBB}, {0xBF, 0xBF}, {0x37E, 0x37E}, {0x387, 0x387}, 
+    {0x55A, 0x55F}, {0x589, 0x58A}, {0x5BE, 0x5BE}, {0x5C0, 0x5C0}, {0x5C3, 0x5C3}, {0x5C6, 0x5C6}, 
+    {0x5F3, 0x5F4}, {0x609, 0x60A}, {0x60C, 0x60D}, {0x61B, 0x61B}, {0x61E, 0x61F}, {0x66A, 0x66D}, 
+    {0x6D4, 0x6D4}, {0x700, 0x70D}, {0x7F7, 0x7F9}, {0x830, 0x83E}, {0x85E, 0x85E}, {0x964, 0x965}, 
+    {0x970, 0x970}, {0xAF0, 0xAF0}, {0xDF4, 0xDF4}, {0xE4F, 0xE4F}, {0xE5A, 0xE5B}, {0xF04, 0xF12}, 
+    {0xF14, 0xF14}, {0xF3A, 0xF3D}, {0xF85, 0xF85}, {0xFD0, 0xFD4}, {0xFD9, 0xFDA}, {0x104A, 0x104F}, 
+    {0x10FB, 0x10FB}, {0x1360, 0x1368}, {0x1400, 0x1400}, {0x166D, 0x166E}, {0x169B, 0x169C}, {0x16EB, 0x16ED}, 
+    {0x1735, 0x1736}, {0x17D4, 0x17D6}, {0x17D8, 0x17DA}, {0x1800, 0x180A}, {0x1944, 0x1945}, {0x1A1E, 0x1A1F}, 
+    {0x1AA0, 0x1AA6}, {0x1AA8, 0x1AAD}, {0x1B5A, 0x1B60}, {0x1BFC, 0x1BFF}, {0x1C3B, 0x1C3F}, {0x1C7E, 0x1C7F}, 
+    {0x1CC0, 0x1CC7}, {0x1CD3, 0x1CD3}, {0x2010, 0x2027}, {0x2030, 0x2043}, {0x2045, 0x2051}, {0x2053, 0x205E}, 
+    {0x207D, 0x207E}, {0x208D, 0x208E}, {0x2308, 0x230B}, {0x2329, 0x232A}, {0x2768, 0x2775}, {0x27C5, 0x27C6}, 
+    {0x27E6, 0x27EF}, {0x2983, 0x2998}, {0x29D8, 0x29DB}, {0x29FC, 0x29FD}, {0x2CF9, 0x2CFC}, {0x2CFE, 0x2CFF}, 
+    {0x2D70, 0x2D70}, {0x2E00, 0x2E2E}, {0x2E30, 0x2E42}, {0x3001, 0x3003}, {0x3008, 0x3011}, {0x3014, 0x301F}, 
+    {0x3030, 0x3030}, {0x303D, 0x303D}, {0x30A0, 0x30A0}, {0x30FB, 0x30FB}, {0xA4FE, 0xA4FF}, {0xA60D, 0xA60F}, 
+    {0xA673, 0xA673}, {0xA67E, 0xA67E}, {0xA6F2, 0xA6F7}, {0xA874, 0xA877}, {0xA8CE, 0xA8CF}, {0xA8F8, 0xA8FA}, 
+    {0xA92E, 0xA92F}, {0xA95F, 0xA95F}, {0xA9C1, 0xA9CD}, {0xA9DE, 0xA9DF}, {0xAA5C, 0xAA5F}, {0xAADE, 0xAADF}, 
+    {0xAAF0, 0xAAF1}, {0xABEB, 0xABEB}, {0xFD3E, 0xFD3F}, {0xFE10, 0xFE19}, {0xFE30, 0xFE52}, {0xFE54, 0xFE61}, 
+    {0xFE63, 0xFE63}, {0xFE68, 0xFE68}, {0xFE6A, 0xFE6B}, {0xFF01, 0xFF03}, {0xFF05, 0xFF0A}, {0xFF0C, 0xFF0F}, 
+    {0xFF1A, 0xFF1B}, {0xFF1F, 0xFF20}, {0xFF3B, 0xFF3D}, {0xFF3F, 0xFF3F}, {0xFF5B, 0xFF5B}, {0xFF5D, 0xFF5D}, 
+    {0xFF5F, 0xFF65}, {0x10100, 0x10102}, {0x1039F, 0x1039F}, {0x103D0, 0x103D0}, {0x1056F, 0x1056F}, {0x10857, 0x10857}, 
+    {0x1091F, 0x1091F}, {0x1093F, 0x1093F}, {0x10A50, 0x10A58}, {0x10A7F, 0x10A7F}, {0x10AF0, 0x10AF6}, {0x10B39, 0x10B3F}, 
+    {0x10B99, 0x10B9C}, {0x11047, 0x1104D}, {0x110BB, 0x110BC}, {0x110BE, 0x110C1}, {0x11140, 0x11143}, {0x11174, 0x11175}, 
+    {0x111C5, 0x111C8}, {0x111CD, 0x111CD}, {0x11238, 0x1123D}, {0x114C6, 0x114C6}, {0x115C1, 0x115C9}, {0x11641, 0x11643}, 
+    {0x12470, 0x12474}, {0x16A6E, 0x16A6F}, {0x16AF5, 0x16AF5}, {0x16B37, 0x16B3B}, {0x16B44, 0x16B44}, {0x1BC9F, 0x1BC9F},
+};
+constexpr std::pair<char32_t, char32_t> kWhitespace[] = {
+    {0x9, 0xA}, {0xC, 0xD}, {0x20, 0x20}, {0xA0, 0xA0}, {0x1680, 0x1680}, {0x2000, 0x200A},
+    {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+};
+
+template <size_t N>
+bool InRanges(const std::pair<char32_t, char32_t> (&ranges)[N], char32_t codePoint) {
+  const auto* after = std::upper_bound(std::begin(ranges), std::end(ranges), codePoint,
+                                       [](char32_t c, const std::pair<char32_t, char32_t>& r) { return c < r.first; });
+  return after != std::begin(ranges) && codePoint <= (after - 1)->second;
+}
+
+// The code point that starts at `at` (U+FFFD for a broken sequence).
+char32_t CodePointAt(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return lead;
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length == 1 || at + length > text.size()) return 0xFFFD;
+  char32_t codePoint = lead & (0x3F >> (length - 1));
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0xFFFD;
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  return codePoint;
+}
+
+// The code point that ends just before `at`; a line feed at the start, which CommonMark takes
+// as white space.
+char32_t CodePointBefore(std::string_view text, size_t at) {
+  if (at == 0) return U'\n';
+  size_t start = at - 1;
+  while (start > 0 && at - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return CodePointAt(text.substr(0, at), start);
+}
+
+size_t CodePointLength(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return std::min(length, text.size() - at);
+}
+
+// [begin, end) of text without the white space at either end.
+std::pair<size_t, size_t> WithoutBlanks(std::string_view text, size_t begin, size_t end) {
+  while (begin < end && IsMarkdownWhitespace(CodePointAt(text, begin))) begin += CodePointLength(text, begin);
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (!IsMarkdownWhitespace(CodePointAt(text.substr(0, end), start))) break;
+    end = start;
+  }
+  return {begin, end};
+}
+
+// Whether each line break in span text is a hard break ("\" at a line's end, not an escaped
+// backslash): a span may run across those, not across a paragraph's end or another block.
+bool OnlyHardBreaks(std::string_view text) {
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+    size_t backslashes = 0;
+    while (backslashes < at && text[at - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return false;
+  }
+  return true;
+}
+
+// Whether an "&" followed by `rest` (the text after it in its node) could read as a character
+// reference; the end of the node counts, as the next node may go on with one.
+bool MayStartReference(std::string_view rest) {
+  if (rest.empty() || rest.front() == '#') return true;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == ';') return i > 0;
+    const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alphanumeric || i == 40) return false;
+  }
+  return true;
+}
+
+// A cell's span attribute by the HTML rules for non-negative integers: `zero` when it is 0,
+// 1 when it holds no number, at most `largest`.
+long long SpanAttribute(std::string_view value, long long zero, long long largest) {
+  size_t i = 0;
+  while (i < value.size() && IsAsciiWhitespace(value[i])) ++i;
+  if (i < value.size() && value[i] == '+') ++i;
+  if (i == value.size() || value[i] < '0' || value[i] > '9') return 1;
+  long long number = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    number = std::min(number * 10 + (value[i] - '0'), largest);
+  }
+  return number == 0 ? zero : number;
+}
+
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsAsciiWhitespace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsAsciiWhitespace(text.back())) text.remove_suffix(1);
@@ -48,17 +180,30 @@ bool IsBlock(std::string_view name) {
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
-// Characters a link target may not hold raw in Markdown.
+bool IsHeading(std::string_view name) {
+  return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+}
+
+bool IsSpanElement(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"em",  "i",      "cite", "var", "dfn", "strong", "b",  "del",
+                                                "s",   "strike", "code", "kbd", "samp", "tt",   "a"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// Characters a link target may not hold raw in Markdown: blanks, parentheses, angle brackets
+// (a target starting with "<" reads as another form), a backslash (it would escape what follows)
+// and control characters.
 std::string LinkTarget(std::string_view url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string target;
   for (const char c : url) {
-    if (c == ' ') {
-      target += "%20";
-    } else if (c == '(') {
-      target += "%28";
-    } else if (c == ')') {
-      target += "%29";
-    } else if (c != '\n' && c != '\r' && c != '\t') {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r' || c == '\t') continue;
+    if (byte <= 0x20 || byte == 0x7F || c == '(' || c == ')' || c == '<' || c == '>' || c == '\\') {
+      target += '%';
+      target += kHex[byte >> 4];
+      target += kHex[byte & 0xF];
+    } else {
       target += c;
     }
   }
@@ -100,6 +245,7 @@ class MarkdownWriter {
       }
       node = node == nullptr || node == root ? nullptr : node->next;
     }
+    ResolveClosers(&out_);
     while (!out_.empty() && (out_.back() == '\n' || out_.back() == ' ')) out_.pop_back();
     if (!out_.empty()) out_ += '\n';
     return std::move(out_);
@@ -115,27 +261,45 @@ class MarkdownWriter {
     bool ordered = false;
     long long next = 1;
   };
+  // A span's start when it begins with the next content written.
+  static constexpr size_t kAtNextContent = static_cast<size_t>(-1);
   struct Span {
     enum class Kind { kEmphasis, kLink, kCode, kInert } kind = Kind::kInert;
     std::string* target = nullptr;
     size_t start = 0;
     std::string marker;  // emphasis marker, or the link's address
+    std::string_view tag;  // the HTML element that stands in for the emphasis marker
+  };
+  // A closing emphasis marker after punctuation closes only before white space or punctuation:
+  // the character after it is known once more text is written.
+  struct PendingCloser {
+    std::string* target = nullptr;
+    size_t opener = 0;  // where the opening marker is
+    size_t closer = 0;  // where the closing marker is
+    size_t markerLength = 0;
+    std::string_view tag;
+  };
+  struct TableCell {
+    size_t column = 0;
+    std::string text;
   };
   struct Table {
-    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<TableCell>> rows;
+    std::vector<size_t> coveredUntil;  // by column: the first row a cell above no longer covers
+    size_t column = 0;  // where the current row's next cell may go
+    long long colspan = 1;
+    long long rowspan = 1;  // of the open cell
+    size_t cells = 0;
+    size_t fillers = 0;  // empty cells added for spans
     std::string cell;
     bool inCell = false;
   };
 
   std::string& Target() { return InCell() ? tables_.back().cell : out_; }
   bool InCell() const { return !tables_.empty() && tables_.back().inCell; }
+  bool InCodeBlock() const { return preDepth_ > 0 && !InCell(); }
 
   void RequestBreak(int lines) { pendingBreak_ = std::max(pendingBreak_, lines); }
-
-  bool AtLineStart() {
-    const std::string& target = Target();
-    return target.size() == lineStart_ || target.empty();
-  }
 
   std::string LinePrefix(bool forBlankLine) {
     std::string prefix;
@@ -155,118 +319,219 @@ class MarkdownWriter {
     return prefix;
   }
 
+  // Inserts `text` at `at` in `target`, moving the positions kept in it that lie at or after
+  // `movedFrom`.
+  void Insert(std::string& target, size_t at, std::string_view text, size_t movedFrom) {
+    target.insert(at, text);
+    MovePositions(target, movedFrom, static_cast<std::ptrdiff_t>(text.size()));
+  }
+  void Replace(std::string& target, size_t at, size_t length, std::string_view text) {
+    target.replace(at, length, text);
+    MovePositions(target, at + length, static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(length));
+  }
+  void MovePositions(const std::string& target, size_t from, std::ptrdiff_t delta) {
+    const auto move = [&](size_t& position) {
+      if (position >= from && position != kAtNextContent) position = static_cast<size_t>(static_cast<std::ptrdiff_t>(position) + delta);
+    };
+    for (Span& span : spans_) {
+      if (span.target == &target) move(span.start);
+    }
+    for (PendingCloser& pending : pendingClosers_) {
+      if (pending.target == &target) {
+        move(pending.opener);
+        move(pending.closer);
+      }
+    }
+    if (&target == &out_) move(lineStart_);
+  }
+
+  // Settles the closing markers whose next character is now known; at the end of `boundary`
+  // (a line's or cell's end follows) they close as they are. One that cannot close becomes an
+  // HTML element, its opening marker too.
+  void ResolveClosers(const std::string* boundary) {
+    for (size_t i = pendingClosers_.size(); i-- > 0;) {
+      const PendingCloser pending = pendingClosers_[i];
+      std::string& target = *pending.target;
+      const size_t after = pending.closer + pending.markerLength;
+      bool closes = true;
+      const auto lead = after < target.size() ? static_cast<unsigned char>(target[after]) : 0;
+      const size_t nextLength = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      // Text is written a byte at a time: the next character counts once it is whole.
+      if (after + nextLength <= target.size()) {
+        const char32_t next = CodePointAt(target, after);
+        closes = IsMarkdownWhitespace(next) || IsMarkdownPunctuation(next);
+      } else if (&target != boundary) {
+        continue;
+      }
+      pendingClosers_.erase(pendingClosers_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (closes) continue;
+      Replace(target, pending.closer, pending.markerLength, "</" + std::string(pending.tag) + ">");
+      Replace(target, pending.opener, pending.markerLength, "<" + std::string(pending.tag) + ">");
+    }
+  }
+
+  // A code span cannot hold a line break: the part before the break is marked up on its own and
+  // the span goes on after it.
+  void SplitCodeSpan() {
+    for (size_t i = spans_.size(); i-- > 0;) {
+      if (spans_[i].kind == Span::Kind::kCode && spans_[i].target == &Target()) {
+        MarkUp(spans_[i]);
+        spans_[i].start = kAtNextContent;
+        return;
+      }
+    }
+  }
+
   // The line breaks asked for so far, with the prefixes of the containers open now.
   void EmitPendingBreak() {
-    // A hard break only between two lines of one block: at a block's end it would show as "\".
-    if (hardBreak_ && pendingBreak_ == 1) out_ += '\\';
-    hardBreak_ = false;
     if (pendingBreak_ > 0 && !out_.empty()) {
+      ResolveClosers(&out_);
+      if (codeDepth_ > 0) SplitCodeSpan();
+      // A hard break only between two lines of one block: at a block's end it would show as "\".
+      if (hardBreak_ && pendingBreak_ == 1 && preDepth_ == 0) out_ += '\\';
       if (out_.back() != '\n') out_ += '\n';
       if (pendingBreak_ == 2) out_ += LinePrefix(/*forBlankLine=*/true) + "\n";
       lineStart_ = out_.size();
       pendingSpace_ = false;
     }
+    hardBreak_ = false;
     pendingBreak_ = 0;
   }
 
-  // Before any content: the pending line breaks, then the line's prefix.
-  void Flush() {
+  // Before any content: the pending line breaks, then the line's prefix. Spans opened since the
+  // last content begin after what this writes.
+  void Flush(bool headingPrefix = true) {
+    ResolveClosers(nullptr);
     std::string& target = Target();
+    const size_t before = target.size();
     if (InCell()) {
       if (pendingBreak_ > 0 && !target.empty()) {
+        ResolveClosers(&target);
+        if (codeDepth_ > 0) SplitCodeSpan();
         target += "<br>";
         pendingSpace_ = false;
       }
       pendingBreak_ = 0;
       if (pendingSpace_ && !target.empty()) target += ' ';
-      pendingSpace_ = false;
-      return;
+    } else {
+      EmitPendingBreak();
+      if (out_.empty() || out_.back() == '\n') {
+        out_ += LinePrefix(/*forBlankLine=*/false);
+        if (headingLevel_ > 0 && headingPrefix && preDepth_ == 0) {
+          out_ += std::string(static_cast<size_t>(headingLevel_), '#') + " ";
+        }
+        lineStart_ = out_.size();
+        pendingSpace_ = false;
+      }
+      if (pendingSpace_ && out_.size() > lineStart_) out_ += ' ';
     }
-    EmitPendingBreak();
-    if (out_.empty() || out_.back() == '\n') {
-      out_ += LinePrefix(/*forBlankLine=*/false);
-      if (headingLevel_ > 0) out_ += std::string(static_cast<size_t>(headingLevel_), '#') + " ";
-      lineStart_ = out_.size();
-      pendingSpace_ = false;
+    pendingSpace_ = false;
+    if (target.size() != before || codeDepth_ > 0) {
+      for (Span& span : spans_) {
+        if (span.target == &target && (span.start == before || span.start == kAtNextContent)) span.start = target.size();
+      }
     }
-    if (pendingSpace_ && out_.size() > lineStart_) out_ += ' ';
+  }
+
+  // A line break in the text: a hard break, "<br>" where a line cannot end (a cell, a heading),
+  // a new line in a code block.
+  void LineBreak() {
+    if (InCell() || (headingLevel_ > 0 && preDepth_ == 0)) {
+      pendingSpace_ = false;  // a blank before a line break is not shown
+      Flush();
+      if (codeDepth_ > 0) SplitCodeSpan();
+      Target() += "<br>";
+    } else if (preDepth_ > 0) {
+      Flush();
+      CodeBlockNewline();
+    } else if (hardBreak_) {
+      hardBreak_ = false;  // a second break in a row: an empty line
+      RequestBreak(2);
+    } else if (out_.size() > lineStart_) {
+      hardBreak_ = true;
+      RequestBreak(1);
+    }
     pendingSpace_ = false;
   }
 
-  void AppendEscaped(char c) {
+  void CodeBlockNewline() {
+    out_ += '\n';
+    out_ += LinePrefix(/*forBlankLine=*/false);
+    lineStart_ = out_.size();
+  }
+
+  void AppendEscaped(char c, std::string_view rest) {
     std::string& target = Target();
-    if (codeDepth_ == 0) {
-      const bool lineStart = InCell() ? target.empty() : target.size() == lineStart_;
-      switch (c) {
-        case '\\': case '*': case '_': case '`': case '[': case ']': case '<': case '>':
-          target += '\\';
-          break;
-        case '|':
-          if (InCell()) target += '\\';
-          break;
-        case '#': case '-': case '+': case '=':
-          if (lineStart) target += '\\';
-          break;
-        case '.': {
-          // "12." at the start of a line would begin an ordered list.
-          const std::string_view line = std::string_view(target).substr(InCell() ? 0 : lineStart_);
-          if (!line.empty() && line.find_first_not_of("0123456789") == std::string_view::npos) target += '\\';
-          break;
-        }
-        default:
-          break;
+    if (codeDepth_ > 0 && codeTarget_ == &target) {
+      // A pipe table splits cells even inside code spans, unless the pipe is escaped.
+      if (c == '|' && InCell()) target += '\\';
+      target += c;
+      return;
+    }
+    const bool lineStart = InCell() ? target.empty() : target.size() == lineStart_;
+    switch (c) {
+      case '\\': case '*': case '_': case '`': case '[': case ']': case '<': case '>': case '|': case '~':
+        target += '\\';
+        break;
+      case '#':
+        // A heading's line may end in "#"s, which would read as its closing sequence.
+        if (lineStart || headingLevel_ > 0) target += '\\';
+        break;
+      case '-': case '+': case '=': case ':':
+        // A list item, a heading underline, a thematic break, a table's delimiter row.
+        if (lineStart) target += '\\';
+        break;
+      case '.': case ')': {
+        // "12." or "12)" at the start of a line would begin an ordered list.
+        const std::string_view line = std::string_view(target).substr(InCell() ? 0 : lineStart_);
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string_view::npos) target += '\\';
+        break;
       }
+      case '&':
+        if (MayStartReference(rest)) target += '\\';
+        break;
+      default:
+        break;
     }
     target += c;
   }
 
   void Text(std::string_view text, CssWhiteSpace whiteSpace) {
-    const bool keepBlanks = preDepth_ > 0 || whiteSpace == CssWhiteSpace::kPre || whiteSpace == CssWhiteSpace::kPreWrap ||
-                            whiteSpace == CssWhiteSpace::kBreakSpaces;
-    if (keepBlanks) {
-      if (preDepth_ == 0) Flush();
+    if (text.empty()) return;
+    if (InCodeBlock()) {
+      Flush();
       for (const char c : text) {
         if (c == '\r') continue;
         if (c == '\n') {
-          if (InCell()) {
-            Target() += "<br>";
-          } else {
-            out_ += '\n';
-            out_ += LinePrefix(false);
-            lineStart_ = out_.size();
-          }
-          continue;
+          CodeBlockNewline();
+        } else {
+          out_ += c;
         }
-        Target() += c;
       }
       return;
     }
-    for (size_t i = 0; i < text.size();) {
+    // Kept blanks outside a code block collapse as Markdown text does; kept line breaks stay.
+    const bool keepLineBreaks = preDepth_ > 0 || whiteSpace == CssWhiteSpace::kPre ||
+                                whiteSpace == CssWhiteSpace::kPreWrap || whiteSpace == CssWhiteSpace::kBreakSpaces ||
+                                whiteSpace == CssWhiteSpace::kPreLine;
+    for (size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
-      if (c == '\n' && whiteSpace == CssWhiteSpace::kPreLine) {
-        if (InCell()) {
-          Target() += "<br>";
-        } else if (out_.size() > lineStart_) {
-          hardBreak_ = true;
-          RequestBreak(1);
-        }
-        pendingSpace_ = false;
-        ++i;
-        continue;
-      }
-      if (IsAsciiWhitespace(c)) {
+      if (c == '\n' && keepLineBreaks) {
+        LineBreak();
+      } else if (IsAsciiWhitespace(c)) {
         pendingSpace_ = true;
-        ++i;
-        continue;
+      } else {
+        Flush();
+        AppendEscaped(c, text.substr(i + 1));
       }
-      Flush();
-      AppendEscaped(c);
-      ++i;
     }
   }
 
-  void OpenSpan(Span::Kind kind, std::string marker) {
-    if (spans_.size() >= kDeepestSpan) kind = Span::Kind::kInert;
+  void OpenSpan(Span::Kind kind, std::string marker, std::string_view tag = {}) {
+    // No markup inside code, nor a link inside a link.
+    if (spans_.size() >= kDeepestSpan || preDepth_ > 0 || codeDepth_ > 0 || (kind == Span::Kind::kLink && linkDepth_ > 0)) {
+      kind = Span::Kind::kInert;
+    }
     Span span;
     span.kind = kind;
     span.target = &Target();
@@ -274,63 +539,141 @@ class MarkdownWriter {
     if (pendingSpace_ && span.target->size() > (InCell() ? 0 : lineStart_)) Flush();
     span.start = span.target->size();
     span.marker = std::move(marker);
-    if (kind == Span::Kind::kCode) ++codeDepth_;
+    span.tag = tag;
+    if (kind == Span::Kind::kCode) {
+      ++codeDepth_;
+      codeTarget_ = span.target;
+    }
+    if (kind == Span::Kind::kLink) ++linkDepth_;
     spans_.push_back(std::move(span));
   }
 
   void CloseSpan() {
     if (spans_.empty()) return;
+    ResolveClosers(nullptr);
     Span span = std::move(spans_.back());
     spans_.pop_back();
     if (span.kind == Span::Kind::kCode) --codeDepth_;
-    if (span.kind == Span::Kind::kInert || span.target != &Target() || span.start > span.target->size()) return;
+    if (span.kind == Span::Kind::kLink) --linkDepth_;
+    if (span.target != &Target()) return;
+    MarkUp(span);
+  }
+
+  // Marks up the span's text written so far. Blanks at either end go outside the markers;
+  // emphasis that CommonMark's flanking rules would not read as such is written as HTML.
+  void MarkUp(const Span& span) {
+    if (span.kind == Span::Kind::kInert || span.start > span.target->size()) return;
     std::string& target = *span.target;
-    const std::string content = target.substr(span.start);
-    const std::string_view trimmed = Trim(content);
-    if (trimmed.empty() || content.find('\n') != std::string::npos) return;
-    std::string marked;
+    const auto [begin, end] = WithoutBlanks(target, span.start, target.size());
+    if (begin == end) return;
+    const std::string_view content(target.data() + begin, end - begin);
+    if (content.find('\n') != std::string_view::npos && (span.kind == Span::Kind::kCode || !OnlyHardBreaks(content))) return;
+    std::string opener;
+    std::string closer;
+    bool closerPending = false;
     switch (span.kind) {
-      case Span::Kind::kEmphasis:
-        marked = span.marker + std::string(trimmed) + span.marker;
+      case Span::Kind::kEmphasis: {
+        const char family = span.marker.front();
+        const char32_t before = CodePointBefore(target, begin);
+        const char32_t first = CodePointAt(target, begin);
+        const char32_t last = CodePointBefore(target, end);
+        // Markers next to another marker of the same character would merge into one run.
+        bool markers = before != static_cast<char32_t>(family) && first != static_cast<char32_t>(family) &&
+                       last != static_cast<char32_t>(family);
+        // The opener must be left-flanking: before punctuation only after white space or punctuation.
+        if (IsMarkdownPunctuation(first) && !IsMarkdownWhitespace(before) && !IsMarkdownPunctuation(before)) markers = false;
+        if (markers) {
+          opener = closer = span.marker;
+          closerPending = IsMarkdownPunctuation(last);
+        } else {
+          opener = "<" + std::string(span.tag) + ">";
+          closer = "</" + std::string(span.tag) + ">";
+        }
         break;
+      }
       case Span::Kind::kCode: {
-        const std::string ticks = trimmed.find('`') == std::string_view::npos ? "`" : "`` ";
-        const std::string closing = ticks == "`" ? "`" : " ``";
-        marked = ticks + std::string(trimmed) + closing;
+        size_t longest = 0;
+        for (size_t i = 0, run = 0; i < content.size(); ++i) {
+          run = content[i] == '`' ? run + 1 : 0;
+          longest = std::max(longest, run);
+        }
+        const std::string ticks(longest + 1, '`');
+        opener = longest == 0 ? ticks : ticks + " ";
+        closer = longest == 0 ? ticks : " " + ticks;
         break;
       }
       case Span::Kind::kLink:
-        marked = "[" + std::string(trimmed) + "](" + LinkTarget(span.marker) + ")";
+        opener = "[";
+        closer = "](" + LinkTarget(span.marker) + ")";
         break;
       case Span::Kind::kInert:
-        break;
+        return;
     }
-    target.resize(span.start);
-    if (!content.empty() && IsAsciiWhitespace(content.front())) target += ' ';
-    target += marked;
-    if (content.size() > trimmed.size() && IsAsciiWhitespace(content.back())) pendingSpace_ = true;
+    // Inner closers at this span's end are followed by its closer, which is punctuation.
+    for (size_t i = pendingClosers_.size(); i-- > 0;) {
+      const PendingCloser& pending = pendingClosers_[i];
+      if (pending.target == &target && pending.closer + pending.markerLength == end) {
+        pendingClosers_.erase(pendingClosers_.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    Insert(target, end, closer, end);
+    Insert(target, begin, opener, begin + 1);
+    if (closerPending) {
+      pendingClosers_.push_back({&target, begin, end + opener.size(), span.marker.size(), span.tag});
+    }
   }
 
-  void StartTable() {
-    Table table;
-    tables_.push_back(std::move(table));
+  // Spends one empty cell of the table's allowance for spans.
+  static bool SpendFiller(Table& table) {
+    if (table.fillers >= kFillerAllowance + kFillersPerCell * table.cells) return false;
+    ++table.fillers;
+    return true;
+  }
+
+  // The finished cell in the next column that no cell above covers; its spans cover the columns
+  // after it and the rows below.
+  static void PlaceCell(Table& table, std::string text) {
+    if (table.rows.empty()) table.rows.emplace_back();
+    const size_t row = table.rows.size() - 1;
+    size_t column = table.column;
+    while (column < table.coveredUntil.size() && table.coveredUntil[column] > row) {
+      if (!SpendFiller(table)) {
+        table.coveredUntil.clear();
+        break;
+      }
+      ++column;
+    }
+    table.rows.back().push_back({column, std::move(text)});
+    ++table.cells;
+    size_t width = 1;
+    while (width < static_cast<size_t>(table.colspan) && SpendFiller(table)) ++width;
+    if (table.rowspan > 1) {
+      if (table.coveredUntil.size() < column + width) table.coveredUntil.resize(column + width, 0);
+      for (size_t c = column; c < column + width; ++c) table.coveredUntil[c] = row + static_cast<size_t>(table.rowspan);
+    }
+    table.column = column + width;
   }
 
   void EndTable() {
     Table table = std::move(tables_.back());
     tables_.pop_back();
     size_t columns = 0;
-    for (const auto& row : table.rows) columns = std::max(columns, row.size());
+    for (const auto& row : table.rows) {
+      if (!row.empty()) columns = std::max(columns, row.back().column + 1);
+    }
     if (columns == 0) return;
     RequestBreak(2);
     for (size_t r = 0; r < table.rows.size(); ++r) {
       // Only the header row sets the width: a pipe table fills a shorter row with empty cells
-      // itself, so a wide row beside many narrow ones costs its own cells, not a grid's.
-      const size_t cells = r == 0 ? columns : std::max<size_t>(table.rows[r].size(), 1);
+      // itself, so a wide row beside many narrow ones costs its own cells, not a grid's. Within
+      // a row, the columns that spans cover are empty cells, so later cells keep their columns.
+      const auto& row = table.rows[r];
+      const size_t cells = r == 0 ? columns : std::max<size_t>(row.empty() ? 0 : row.back().column + 1, 1);
       std::string line = "|";
+      size_t next = 0;
       for (size_t c = 0; c < cells; ++c) {
-        const std::string& cell = c < table.rows[r].size() ? table.rows[r][c] : std::string();
-        line += " " + cell + " |";
+        const bool filled = next < row.size() && row[next].column == c;
+        line += " " + (filled ? row[next++].text : std::string()) + " |";
       }
       WriteLine(line);
       if (r == 0) {
@@ -351,7 +694,7 @@ class MarkdownWriter {
       return;
     }
     RequestBreak(1);
-    Flush();
+    Flush(/*headingPrefix=*/false);
     out_ += line;
     RequestBreak(1);
   }
@@ -362,7 +705,13 @@ class MarkdownWriter {
     const ComputedStyle& parentStyle = styleStack_.back();
     if (type == kTextNode) {
       if (parentStyle.visible() && parentStyle.children != ChildBoxes::kElementsOnly) {
-        Text(CharacterDataOf(node), parentStyle.whiteSpace);
+        const std::string_view text = CharacterDataOf(node);
+        if (parentStyle.textTransform == CssTextTransform::kNone) {
+          Text(text, parentStyle.whiteSpace);
+        } else {
+          const bool atWordStart = pendingSpace_ || !EndsInWordCharacter(Target());
+          Text(TransformText(text, parentStyle.textTransform, parentStyle.casing, atWordStart), parentStyle.whiteSpace);
+        }
       }
       return false;
     }
@@ -370,6 +719,12 @@ class MarkdownWriter {
     const ComputedStyle style = ComputeStyle(node, parentStyle, styles_);
     if (!style.rendered()) return false;
     const std::string_view name = LocalNameOf(node);
+    if (style.children == ChildBoxes::kNone && name != "br" && name != "hr" && name != "img") {
+      // Its contents are skipped (content-visibility: hidden, a control): one empty box, which
+      // opens nothing that would wait for its end.
+      if (style.blockLevel()) RequestBreak(1);
+      return false;
+    }
     const bool descend = EnterElement(node, name, style);
     if (descend) styleStack_.push_back(style);
     return descend;
@@ -389,46 +744,49 @@ class MarkdownWriter {
       return false;
     }
     const bool cellOpen = InCell();
-    if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
-      if (cellOpen) return true;
+    // In a cell or a code block, blocks are only line breaks: neither holds Markdown's blocks.
+    const bool plainText = cellOpen || preDepth_ > 0;
+    if (IsHeading(name)) {
+      if (plainText) {
+        RequestBreak(1);
+        return true;
+      }
       RequestBreak(2);
       headingLevel_ = name[1] - '0';
     } else if (name == "br") {
-      if (cellOpen) {
-        Target() += "<br>";
-        pendingSpace_ = false;
-      } else if (headingLevel_ > 0) {
-        pendingSpace_ = true;
-      } else if (hardBreak_) {
-        hardBreak_ = false;  // a second <br> in a row: an empty line
-        RequestBreak(2);
-      } else if (out_.size() > lineStart_) {
-        hardBreak_ = true;
-        RequestBreak(1);
-      }
+      LineBreak();
       return false;
     } else if (name == "hr") {
-      WriteLine("---");
-      RequestBreak(2);
+      if (plainText) {
+        RequestBreak(1);
+      } else {
+        WriteLine("---");
+        RequestBreak(2);
+      }
       return false;
     } else if (name == "img") {
       const std::string_view source = AttributeValueOf(node, "src");
-      if (!source.empty() && style.visible()) {
+      if (!source.empty() && style.visible() && !InCodeBlock()) {
         Flush();
         Target() += "![" + EscapeBrackets(Trim(AttributeValueOf(node, "alt"))) + "](" +
                     LinkTarget(ResolveUrl(baseUrl_, Trim(source))) + ")";
       }
       return false;
     } else if (name == "pre") {
-      if (cellOpen) {
+      if (plainText) {
+        RequestBreak(1);
         ++preDepth_;
         return true;
       }
       RequestBreak(2);
       WriteLine("```");
+      fenceStart_ = out_.size() - 3;
       ++preDepth_;
-      Flush();
     } else if (name == "ul" || name == "ol") {
+      if (plainText) {
+        RequestBreak(1);
+        return true;
+      }
       RequestBreak(containers_.empty() ? 2 : 1);
       List list;
       list.ordered = name == "ol";
@@ -437,11 +795,8 @@ class MarkdownWriter {
       }
       lists_.push_back(list);
     } else if (name == "li") {
-      if (cellOpen) {
-        RequestBreak(1);
-        return true;
-      }
       RequestBreak(1);
+      if (plainText) return true;
       Container item;
       if (!lists_.empty() && lists_.back().ordered) {
         item.marker = std::to_string(lists_.back().next) + ". ";
@@ -452,51 +807,57 @@ class MarkdownWriter {
       item.markerPending = true;
       containers_.push_back(item);
     } else if (name == "blockquote") {
-      if (cellOpen) return true;
+      if (plainText) {
+        RequestBreak(1);
+        return true;
+      }
       RequestBreak(2);
       EmitPendingBreak();  // the blank line before the quote is not part of it
       containers_.push_back({"> ", true, false});
     } else if (name == "table") {
-      if (cellOpen) {
+      if (plainText) {
         nestedTables_ += 1;
         return true;
       }
       RequestBreak(2);
-      StartTable();
+      tables_.emplace_back();
     } else if (name == "tr") {
       if (nestedTables_ > 0) {
         RequestBreak(1);
       } else if (!tables_.empty()) {
         tables_.back().rows.emplace_back();
+        tables_.back().column = 0;
       }
+    } else if (name == "thead" || name == "tbody" || name == "tfoot") {
+      // Row spans end with their row group.
+      if (nestedTables_ == 0 && !tables_.empty()) tables_.back().coveredUntil.clear();
     } else if (name == "td" || name == "th") {
       if (nestedTables_ > 0) {
         pendingSpace_ = true;
       } else if (!tables_.empty()) {
-        if (tables_.back().rows.empty()) tables_.back().rows.emplace_back();
-        tables_.back().inCell = true;
-        tables_.back().cell.clear();
+        Table& table = tables_.back();
+        if (table.rows.empty()) table.rows.emplace_back();
+        table.colspan = SpanAttribute(AttributeValueOf(node, "colspan"), 1, kLargestColspan);
+        table.rowspan = SpanAttribute(AttributeValueOf(node, "rowspan"), kLargestRowspan, kLargestRowspan);
+        table.inCell = true;
+        table.cell.clear();
         pendingBreak_ = 0;
         pendingSpace_ = false;
       }
     } else if (name == "em" || name == "i" || name == "cite" || name == "var" || name == "dfn") {
-      OpenSpan(Span::Kind::kEmphasis, "*");
+      OpenSpan(Span::Kind::kEmphasis, "*", "em");
     } else if (name == "strong" || name == "b") {
-      OpenSpan(Span::Kind::kEmphasis, "**");
+      OpenSpan(Span::Kind::kEmphasis, "**", "strong");
     } else if (name == "del" || name == "s" || name == "strike") {
-      OpenSpan(Span::Kind::kEmphasis, "~~");
+      OpenSpan(Span::Kind::kEmphasis, "~~", "del");
     } else if (name == "code" || name == "kbd" || name == "samp" || name == "tt") {
-      OpenSpan(preDepth_ > 0 ? Span::Kind::kInert : Span::Kind::kCode, "");
+      OpenSpan(Span::Kind::kCode, "");
     } else if (name == "a") {
       const std::string_view href = Trim(AttributeValueOf(node, "href"));
       const bool usable = !href.empty() && !AsciiLower(href).starts_with("javascript:");
       OpenSpan(usable ? Span::Kind::kLink : Span::Kind::kInert, usable ? ResolveUrl(baseUrl_, href) : "");
     } else if (IsBlock(name)) {
-      if (cellOpen) {
-        RequestBreak(1);
-      } else {
-        RequestBreak(2);
-      }
+      RequestBreak(plainText ? 1 : 2);
     }
     return style.children != ChildBoxes::kNone;
   }
@@ -505,25 +866,46 @@ class MarkdownWriter {
     if (NodeTypeOf(node) != kElementNode) return;
     styleStack_.pop_back();
     const std::string_view name = LocalNameOf(node);
-    const bool cellOpen = InCell();
-    if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
-      if (cellOpen) return;
+    const bool plainText = InCell() || preDepth_ > 0;
+    if (IsHeading(name)) {
+      if (plainText) {
+        RequestBreak(1);
+        return;
+      }
       headingLevel_ = 0;
       RequestBreak(2);
     } else if (name == "pre") {
       --preDepth_;
-      if (cellOpen) return;
-      WriteLine("```");
+      if (preDepth_ > 0 || InCell()) {
+        RequestBreak(1);
+        return;
+      }
+      // The fence is longer than any run of backquotes in the block, which would close it.
+      size_t longest = 0;
+      for (size_t i = fenceStart_ + 3, run = 0; i < out_.size(); ++i) {
+        run = out_[i] == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      const std::string fence(std::max<size_t>(longest + 1, 3), '`');
+      if (fence.size() > 3) Insert(out_, fenceStart_, fence.substr(3), fenceStart_ + 1);
+      WriteLine(fence);
       RequestBreak(2);
     } else if (name == "ul" || name == "ol") {
+      if (plainText) {
+        RequestBreak(1);
+        return;
+      }
       if (!lists_.empty()) lists_.pop_back();
       RequestBreak(containers_.empty() ? 2 : 1);
     } else if (name == "li") {
-      if (cellOpen) return;
-      if (!containers_.empty()) containers_.pop_back();
       RequestBreak(1);
+      if (plainText) return;
+      if (!containers_.empty()) containers_.pop_back();
     } else if (name == "blockquote") {
-      if (cellOpen) return;
+      if (plainText) {
+        RequestBreak(1);
+        return;
+      }
       if (!containers_.empty()) containers_.pop_back();
       RequestBreak(2);
     } else if (name == "table") {
@@ -536,18 +918,17 @@ class MarkdownWriter {
     } else if (name == "td" || name == "th") {
       if (nestedTables_ == 0 && !tables_.empty() && tables_.back().inCell) {
         Table& table = tables_.back();
+        ResolveClosers(&table.cell);
         table.inCell = false;
-        table.rows.back().push_back(std::string(Trim(table.cell)));
+        PlaceCell(table, std::string(Trim(table.cell)));
         table.cell.clear();
         pendingBreak_ = 0;
         pendingSpace_ = false;
       }
-    } else if (name == "em" || name == "i" || name == "cite" || name == "var" || name == "dfn" || name == "strong" ||
-               name == "b" || name == "del" || name == "s" || name == "strike" || name == "code" || name == "kbd" ||
-               name == "samp" || name == "tt" || name == "a") {
+    } else if (IsSpanElement(name)) {
       CloseSpan();
     } else if (IsBlock(name)) {
-      RequestBreak(cellOpen ? 1 : 2);
+      RequestBreak(plainText ? 1 : 2);
     }
   }
 
@@ -570,11 +951,15 @@ class MarkdownWriter {
   bool pendingSpace_ = false;
   int headingLevel_ = 0;
   int preDepth_ = 0;
+  size_t fenceStart_ = 0;  // where the open code block's fence is in out_
   int codeDepth_ = 0;
+  const std::string* codeTarget_ = nullptr;  // what the open code span writes to
+  int linkDepth_ = 0;
   int nestedTables_ = 0;
   std::vector<Container> containers_;
   std::vector<List> lists_;
   std::vector<Span> spans_;
+  std::vector<PendingCloser> pendingClosers_;
   std::vector<Table> tables_;
 };
 
@@ -626,6 +1011,10 @@ std::string RemoveDotSegments(std::string_view path) {
 }
 
 }  // namespace
+
+bool IsMarkdownPunctuation(char32_t codePoint) { return InRanges(kPunctuation, codePoint); }
+
+bool IsMarkdownWhitespace(char32_t codePoint) { return InRanges(kWhitespace, codePoint); }
 
 std::string ResolveUrl(std::string_view base, std::string_view href) {
   if (HasScheme(href)) return std::string(href);

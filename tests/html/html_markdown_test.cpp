@@ -2,13 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "html/html_selector.h"
+#include "tests/html/markdown_render_check.h"
+
+extern "C" {
+int cmark_utf8proc_is_punctuation(int32_t codePoint);
+int cmark_utf8proc_is_space(int32_t codePoint);
+}
 
 namespace {
 
-std::string Markdown(const std::string& article, const char* base = "http://example.test/a/b/page.html?q=1") {
-  return PageMarkdown("<html><head><title>t</title></head><body><div id=artContent>" + article + "</div></body></html>",
-                      "#artContent", base);
+// The article's Markdown; every page is also checked by rendering that Markdown with cmark-gfm,
+// whose text must read as the article's own rendered text (but for tables too large for
+// cmark-gfm, which pads every row to the header's width).
+std::string Markdown(const std::string& article, const char* base = "http://example.test/a/b/page.html?q=1",
+                     bool checkRendering = true) {
+  const std::string page =
+      "<html><head><title>t</title></head><body><div id=artContent>" + article + "</div></body></html>";
+  const std::shared_ptr<const HtmlTree> tree = HtmlTree::Parse(page);
+  std::vector<lxb_dom_node_t*> found;
+  if (tree == nullptr || !SelectNodes(tree->document(), "#artContent", /*firstOnly=*/true, found) || found.empty()) {
+    ADD_FAILURE() << "no article";
+    return {};
+  }
+  const HtmlNode element{tree, found.front()};
+  const std::string markdown = ElementMarkdown(element, base);
+  EXPECT_EQ(markdown, PageMarkdown(page, "#artContent", base));
+  if (checkRendering) {
+    EXPECT_EQ(MarkdownReadsAsElement(element, markdown), "") << article;
+  }
+  return markdown;
 }
 
 TEST(HtmlMarkdown, ArticleWithListsTableLinksImagesAndHiddenParts) {
@@ -81,7 +108,7 @@ TEST(HtmlMarkdown, HostileNumbersAndShapesStayBounded) {
   for (int i = 0; i < 2000; ++i) wide += "<td>h</td>";
   wide += "</tr>";
   for (int i = 0; i < 2000; ++i) wide += "<tr><td>b</td></tr>";
-  const std::string markdown = Markdown(wide + "</table>");
+  const std::string markdown = Markdown(wide + "</table>", "", /*checkRendering=*/false);
   EXPECT_LT(markdown.size(), 40'000u);
   EXPECT_NE(markdown.find("\n| b |\n| b |\n"), std::string::npos);
 }
@@ -93,6 +120,118 @@ TEST(HtmlMarkdown, DeepNestingIsSafe) {
   const std::string markdown = Markdown(deep);
   EXPECT_NE(markdown.find('x'), std::string::npos);
   EXPECT_LT(markdown.size(), 1000u);
+}
+
+// CommonMark reads "*", "**" and "~~" as emphasis only where they flank the text: blanks go
+// outside; where punctuation inside meets a letter outside (CJK punctuation most often) or a
+// marker would touch another, the HTML element stands in, so no marker is left showing.
+TEST(HtmlMarkdown, EmphasisAlwaysCloses) {
+  struct Case { const char* html; const char* want; };
+  const Case cases[] = {
+      {"<p>a<b> bold </b>b <i>it</i>.</p>", "a **bold** b *it*.\n"},
+      {"<p><b>Note:</b> text, <b>(x)</b>, <s>gone</s></p>", "**Note:** text, **(x)**, ~~gone~~\n"},
+      {"<p><b>注意：</b>内容</p>", "<strong>注意：</strong>内容\n"},
+      {"<p>中<b>“引”</b>文</p>", "中<strong>“引”</strong>文\n"},
+      {"<p>文<s>删。</s>字 <i>“x”</i>。</p>", "文<del>删。</del>字 *“x”*。\n"},
+      {"<p><b>a</b><b>b</b> <i>c</i><i>d</i></p>", "**a**<strong>b</strong> *c*<em>d</em>\n"},
+      {"<p><b><i>x</i></b> <i>a<b>b</b></i></p>", "<strong>*x*</strong> <em>a**b**</em>\n"},
+      {"<p>x<b>*y</b> <b>&nbsp;z\u3000</b>w</p>", "x<strong>\\*y</strong> \u00a0**z**\u3000w\n"},
+      {"<div><b>a<br>b</b> <b>c<div>d</div></b></div>", "**a\\\nb** c\n\nd\n"},
+      {"<ul><li><b>x</b> y</li></ul><p>z</p><p><i>w</i></p>", "- **x** y\n\nz\n\n*w*\n"},
+      {"<p><code>a`b</code> <code>c<br>d</code> <b><code>e</code></b> <code><b>f</b></code></p>",
+       "`` a`b `` `c`\\\n`d` **`e`** `f`\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(Markdown(c.html), c.want);
+  }
+}
+
+// Text that Markdown would read as markup of its own, in the places where it would.
+TEST(HtmlMarkdown, TextThatLooksLikeMarkup) {
+  struct Case { const char* html; const char* want; };
+  const Case cases[] = {
+      {"<p>1) x ~y~ a|b AT&amp;T &amp;copy; &amp;#32; &amp;</p>", "1\\) x \\~y\\~ a\\|b AT&T \\&copy; \\&#32; \\&\n"},
+      {"<p>a<br>:-</p>", "a\\\n\\:-\n"},
+      {"<h2>C # <br>and F#</h2>", "## C \\#<br>and F\\#\n"},
+      {"<p><a href='a\\b(1) <x>'>t</a></p>", "[t](http://example.test/a/b/a%5Cb%281%29%20%3Cx%3E)\n"},
+      {"<p style='white-space: pre'>  *a*\n   b  </p>", "\\*a\\*\\\nb\n"},
+      {"<p style='text-transform: uppercase'>abc <b>d</b></p>", "ABC **D**\n"},
+      {"<b style='display: inline-block; content-visibility: hidden'>x</b><i>y</i>", "*y*\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(Markdown(c.html), c.want);
+  }
+}
+
+TEST(HtmlMarkdown, CodeBlocksAndLinksKeepTheirLines) {
+  struct Case { const char* html; const char* want; };
+  const Case cases[] = {
+      {"<pre>a<br>b</pre>", "```\na\nb\n```\n"},
+      {"<pre>x\n```\ny ````</pre>", "`````\nx\n```\ny ````\n`````\n"},
+      {"<pre><b>*k*</b><div>d</div><ul><li>i</li></ul><h2>h</h2><a href=x>l</a></pre>", "```\n*k*\nd\ni\nh\nl\n```\n"},
+      {"<ul><li>x<pre>a\n b</pre></li></ul>", "- x\n\n  ```\n  a\n   b\n  ```\n"},
+      {"<p><a href=/x>one<br>two</a> <a href=/y><b>b</b> c</a></p>",
+       "[one\\\ntwo](http://example.test/x) [**b** c](http://example.test/y)\n"},
+      {"<div><a href=/y>t<div>wo</div></a></div>", "t\n\nwo\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(Markdown(c.html), c.want);
+  }
+}
+
+// Cells spanned by a cell above or beside leave empty cells, so later cells keep their columns.
+TEST(HtmlMarkdown, TableSpansKeepColumns) {
+  struct Case { const char* html; const char* want; };
+  const Case cases[] = {
+      {"<table><tr><th rowspan=2>A</th><th colspan=2>B</th><th>C</th></tr>"
+       "<tr><td>b1</td><td>b2</td><td>c</td></tr><tr><td>x</td><td>y</td></tr></table>",
+       "| A | B |  | C |\n| --- | --- | --- | --- |\n|  | b1 | b2 | c |\n| x | y |\n"},
+      // rowspan=0 reaches the end of its row group only; a bad or zero colspan is 1.
+      {"<table><tbody><tr><td rowspan=0>a</td><td colspan=0>b</td><td colspan=x>c</td></tr>"
+       "<tr><td>d</td></tr></tbody><tbody><tr><td>e</td><td>f</td></tr></tbody></table>",
+       "| a | b | c |\n| --- | --- | --- |\n|  | d |\n| e | f |\n"},
+      {"<table><tr><td>a<pre>p|q</pre></td><td><hr><h3>h</h3></td></tr></table>",
+       "| a<br>p\\|q | h |\n| --- | --- |\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(Markdown(c.html), c.want);
+  }
+}
+
+// What spans and markers a page controls costs output in proportion to its cells and text:
+// cells that span every row and column ever allowed, and closers that are all rewritten.
+TEST(HtmlMarkdown, HostileSpansAndMarkersStayLinear) {
+  std::string spans = "<table><tr>";
+  for (int i = 0; i < 2000; ++i) spans += "<td rowspan=99999 colspan=99999>h</td>";
+  spans += "</tr>";
+  for (int i = 0; i < 2000; ++i) spans += "<tr><td>b</td></tr>";
+  const std::string table = Markdown(spans + "</table>", "", /*checkRendering=*/false);
+  EXPECT_LT(table.size(), 200'000u);
+  EXPECT_NE(table.find("\n| b |\n| b |\n"), std::string::npos);
+
+  std::string closers;
+  for (int i = 0; i < 20000; ++i) closers += "<b>a.</b>b";
+  EXPECT_EQ(PageMarkdown("<p>" + closers, "p", ""), [] {
+    std::string want;
+    for (int i = 0; i < 20000; ++i) want += "<strong>a.</strong>b";
+    return want + "\n";
+  }());
+}
+
+TEST(HtmlMarkdown, CharacterClassesAsCommonMarkHasThem) {
+  int wrong = 0;
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    const auto codePoint = static_cast<int32_t>(c);
+    if (IsMarkdownPunctuation(c) != (cmark_utf8proc_is_punctuation(codePoint) != 0) ||
+        IsMarkdownWhitespace(c) != (cmark_utf8proc_is_space(codePoint) != 0)) {
+      if (++wrong < 5) ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(c);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(ResolveUrl, References) {
