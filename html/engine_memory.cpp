@@ -48,12 +48,14 @@ struct Region {
 
 class Arena {
  public:
-  // A block of at least `size` bytes, or null when no region can be had.
-  void* Allocate(size_t size) {
+  // A block of at least `size` bytes, or null when no region can be had. `*fresh` tells that
+  // its bytes were never used, so are still the zeros of a new mapping.
+  void* Allocate(size_t size, bool* fresh) {
     const size_t bytes = ClassOf(size);
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<char*>& waiting = free_[bytes];
     char* block = nullptr;
+    *fresh = waiting.empty();
     if (!waiting.empty()) {
       block = waiting.back();
       waiting.pop_back();
@@ -150,16 +152,18 @@ bool Ours(const void* pointer) {
   return QUIREON_ENGINE_ARENA && pointer != nullptr && TheArena().Owns(pointer);
 }
 
+// A block from the regions, or null (then malloc's turn).
+void* ArenaBlock(size_t size, bool* fresh) {
+  if (!QUIREON_ENGINE_ARENA || size < kBigBlock || size >= kLargestPooled) return nullptr;
+  void* block = TheArena().Allocate(size, fresh);
+  if (block != nullptr) Count(static_cast<long long>(Arena::SizeOf(block)));
+  return block;
+}
+
 void* EngineMalloc(size_t size) {
-  void* block = nullptr;
-  if (QUIREON_ENGINE_ARENA && size >= kBigBlock && size < kLargestPooled) {
-    block = TheArena().Allocate(size);
-    if (block != nullptr) {
-      Count(static_cast<long long>(Arena::SizeOf(block)));
-      return block;
-    }
-  }
-  block = std::malloc(size);
+  bool fresh = false;
+  if (void* block = ArenaBlock(size, &fresh)) return block;
+  void* block = std::malloc(size);
   if (block != nullptr) Count(static_cast<long long>(malloc_usable_size(block)));
   return block;
 }
@@ -167,10 +171,11 @@ void* EngineMalloc(size_t size) {
 void* EngineCalloc(size_t count, size_t size) {
   if (size != 0 && count > static_cast<size_t>(-1) / size) return nullptr;
   const size_t bytes = count * size;
-  if (QUIREON_ENGINE_ARENA && bytes >= kBigBlock && bytes < kLargestPooled) {
-    void* block = EngineMalloc(bytes);
-    // A reused block holds old bytes; a fresh region's are zero already, but cheaply so.
-    if (block != nullptr) std::memset(block, 0, bytes);
+  bool fresh = false;
+  if (void* block = ArenaBlock(bytes, &fresh)) {
+    // A reused block holds old bytes; a fresh one is still the zeros of the mapping, and
+    // clearing it would touch (and fault in) every page of the engine's pools twice.
+    if (!fresh) std::memset(block, 0, bytes);
     return block;
   }
   void* block = std::calloc(count, size);
