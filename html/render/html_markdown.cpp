@@ -191,15 +191,17 @@ bool IsSpanElement(std::string_view name) {
 }
 
 // Characters a link target may not hold raw in Markdown: blanks, parentheses, angle brackets
-// (a target starting with "<" reads as another form), a backslash (it would escape what follows)
-// and control characters.
+// (a target starting with "<" reads as another form), a backslash (it would escape what follows),
+// a backquote (a code span would reach into it), a pipe (it splits a table cell) and control
+// characters.
 std::string LinkTarget(std::string_view url) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string target;
   for (const char c : url) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\n' || c == '\r' || c == '\t') continue;
-    if (byte <= 0x20 || byte == 0x7F || c == '(' || c == ')' || c == '<' || c == '>' || c == '\\') {
+    if (byte <= 0x20 || byte == 0x7F || c == '(' || c == ')' || c == '<' || c == '>' || c == '\\' || c == '`' ||
+        c == '|') {
       target += '%';
       target += kHex[byte >> 4];
       target += kHex[byte & 0xF];
@@ -210,10 +212,22 @@ std::string LinkTarget(std::string_view url) {
   return target;
 }
 
-std::string EscapeBrackets(std::string_view text) {
+// An image's alt text inside ![...]: on one line, with what could end it, begin a code span
+// reaching past it, or split a table cell escaped.
+std::string ImageDescription(std::string_view text) {
   std::string escaped;
+  bool blank = false;
   for (const char c : text) {
-    if (c == '[' || c == ']' || c == '\\') escaped += '\\';
+    if (IsAsciiWhitespace(c)) {
+      blank = true;
+      continue;
+    }
+    if (blank && !escaped.empty()) escaped += ' ';
+    blank = false;
+    if (c == '[' || c == ']' || c == '\\' || c == '`' || c == '*' || c == '_' || c == '<' || c == '>' || c == '|' ||
+        c == '~' || c == '&') {
+      escaped += '\\';
+    }
     escaped += c;
   }
   return escaped;
@@ -373,12 +387,9 @@ class MarkdownWriter {
   // A code span cannot hold a line break: the part before the break is marked up on its own and
   // the span goes on after it.
   void SplitCodeSpan() {
-    for (size_t i = spans_.size(); i-- > 0;) {
-      if (spans_[i].kind == Span::Kind::kCode && spans_[i].target == &Target()) {
-        MarkUp(spans_[i]);
-        spans_[i].start = kAtNextContent;
-        return;
-      }
+    if (codeDepth_ > 0 && spans_[codeSpan_].target == &Target()) {
+      MarkUp(spans_[codeSpan_]);
+      spans_[codeSpan_].start = kAtNextContent;
     }
   }
 
@@ -426,10 +437,14 @@ class MarkdownWriter {
       if (pendingSpace_ && out_.size() > lineStart_) out_ += ' ';
     }
     pendingSpace_ = false;
-    if (target.size() != before || codeDepth_ > 0) {
-      for (Span& span : spans_) {
-        if (span.target == &target && (span.start == before || span.start == kAtNextContent)) span.start = target.size();
+    if (target.size() != before) {
+      // The spans opened since are the last ones.
+      for (size_t i = spans_.size(); i-- > 0 && spans_[i].target == &target && spans_[i].start == before;) {
+        spans_[i].start = target.size();
       }
+    }
+    if (codeDepth_ > 0 && spans_[codeSpan_].start == kAtNextContent && spans_[codeSpan_].target == &target) {
+      spans_[codeSpan_].start = target.size();
     }
   }
 
@@ -543,6 +558,7 @@ class MarkdownWriter {
     if (kind == Span::Kind::kCode) {
       ++codeDepth_;
       codeTarget_ = span.target;
+      codeSpan_ = spans_.size();
     }
     if (kind == Span::Kind::kLink) ++linkDepth_;
     spans_.push_back(std::move(span));
@@ -564,7 +580,7 @@ class MarkdownWriter {
   void MarkUp(const Span& span) {
     if (span.kind == Span::Kind::kInert || span.start > span.target->size()) return;
     std::string& target = *span.target;
-    const auto [begin, end] = WithoutBlanks(target, span.start, target.size());
+    auto [begin, end] = WithoutBlanks(target, span.start, target.size());
     if (begin == end) return;
     const std::string_view content(target.data() + begin, end - begin);
     if (content.find('\n') != std::string_view::npos && (span.kind == Span::Kind::kCode || !OnlyHardBreaks(content))) return;
@@ -618,6 +634,12 @@ class MarkdownWriter {
     }
     Insert(target, end, closer, end);
     Insert(target, begin, opener, begin + 1);
+    if (span.kind == Span::Kind::kLink && begin > 0 && target[begin - 1] == '!') {
+      // Right after "!" the brackets would make an image.
+      Insert(target, begin - 1, "\\", begin);
+      ++begin;
+      ++end;
+    }
     if (closerPending) {
       pendingClosers_.push_back({&target, begin, end + opener.size(), span.marker.size(), span.tag});
     }
@@ -760,6 +782,7 @@ class MarkdownWriter {
       if (plainText) {
         RequestBreak(1);
       } else {
+        RequestBreak(2);  // after a paragraph's line, "---" would underline it as a heading
         WriteLine("---");
         RequestBreak(2);
       }
@@ -768,7 +791,7 @@ class MarkdownWriter {
       const std::string_view source = AttributeValueOf(node, "src");
       if (!source.empty() && style.visible() && !InCodeBlock()) {
         Flush();
-        Target() += "![" + EscapeBrackets(Trim(AttributeValueOf(node, "alt"))) + "](" +
+        Target() += "![" + ImageDescription(AttributeValueOf(node, "alt")) + "](" +
                     LinkTarget(ResolveUrl(baseUrl_, Trim(source))) + ")";
       }
       return false;
@@ -856,7 +879,7 @@ class MarkdownWriter {
       const std::string_view href = Trim(AttributeValueOf(node, "href"));
       const bool usable = !href.empty() && !AsciiLower(href).starts_with("javascript:");
       OpenSpan(usable ? Span::Kind::kLink : Span::Kind::kInert, usable ? ResolveUrl(baseUrl_, href) : "");
-    } else if (IsBlock(name)) {
+    } else if (IsBlock(name) || style.blockLevel()) {
       RequestBreak(plainText ? 1 : 2);
     }
     return style.children != ChildBoxes::kNone;
@@ -864,6 +887,7 @@ class MarkdownWriter {
 
   void Exit(lxb_dom_node_t* node) {
     if (NodeTypeOf(node) != kElementNode) return;
+    const bool blockLevel = styleStack_.back().blockLevel();
     styleStack_.pop_back();
     const std::string_view name = LocalNameOf(node);
     const bool plainText = InCell() || preDepth_ > 0;
@@ -927,7 +951,7 @@ class MarkdownWriter {
       }
     } else if (IsSpanElement(name)) {
       CloseSpan();
-    } else if (IsBlock(name)) {
+    } else if (IsBlock(name) || blockLevel) {
       RequestBreak(plainText ? 1 : 2);
     }
   }
@@ -954,6 +978,7 @@ class MarkdownWriter {
   size_t fenceStart_ = 0;  // where the open code block's fence is in out_
   int codeDepth_ = 0;
   const std::string* codeTarget_ = nullptr;  // what the open code span writes to
+  size_t codeSpan_ = 0;  // the open code span's place in spans_
   int linkDepth_ = 0;
   int nestedTables_ = 0;
   std::vector<Container> containers_;

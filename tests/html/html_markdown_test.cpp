@@ -157,6 +157,8 @@ TEST(HtmlMarkdown, TextThatLooksLikeMarkup) {
       {"<p><a href='a\\b(1) <x>'>t</a></p>", "[t](http://example.test/a/b/a%5Cb%281%29%20%3Cx%3E)\n"},
       {"<p style='white-space: pre'>  *a*\n   b  </p>", "\\*a\\*\\\nb\n"},
       {"<p style='text-transform: uppercase'>abc <b>d</b></p>", "ABC **D**\n"},
+      {"<p>Hi!<a href=x>t</a> <img alt='x|`y\n# z' src=i></p>", "Hi\\![t](http://example.test/a/b/x) ![x\\|\\`y # z](http://example.test/a/b/i)\n"},
+      {"<div>a<hr>b<span style='display: block'>c</span>d</div>", "a\n\n---\n\nb\n\nc\n\nd\n"},
       {"<b style='display: inline-block; content-visibility: hidden'>x</b><i>y</i>", "*y*\n"},
   };
   for (const Case& c : cases) {
