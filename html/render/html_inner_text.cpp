@@ -16,10 +16,23 @@ bool IsAllAsciiWhitespace(std::string_view text) {
   return std::all_of(text.begin(), text.end(), IsAsciiWhitespace);
 }
 
+// The first line of a block whose ::first-line or ::first-letter sets text-transform. Without
+// layout a line cannot end where the width would end it, so it runs to the first forced
+// break: a <br>, a preserved newline or a block boundary.
+struct FirstLine {
+  bool active = false;
+  bool contentSeen = false;  // something is on it: a block boundary now ends it
+  CssTextTransform line = CssTextTransform::kNotSet;    // ::first-line's; kNotSet: none
+  CssTextTransform letter = CssTextTransform::kNotSet;  // ::first-letter's; kNotSet: none or done
+};
+
 // Collects the output: strings, and "required line break counts" that wait until a string
 // follows, so runs of them merge into the largest and none lead or trail. White space
 // collapses across element boundaries: a collapsible space waits too, and is dropped at the
 // start and end of each line.
+// `kFirstLines`: some element has a ::first-line or ::first-letter to follow; a page without
+// one (nearly all) gets a builder and a walk without a trace of that work.
+template <bool kFirstLines>
 class RenderedTextBuilder {
  public:
   explicit RenderedTextBuilder(std::string_view lineBreak) : lineBreak_(lineBreak) {}
@@ -29,7 +42,9 @@ class RenderedTextBuilder {
   void RequireLineBreaks(int count) {
     pendingBreaks_ = std::max(pendingBreaks_, count);
     // A block boundary ends a first line that has begun.
-    if (count > 0 && firstLine_.contentSeen) firstLine_ = FirstLine();
+    if constexpr (kFirstLines) {
+      if (count > 0 && firstLine_.contentSeen) firstLine_ = FirstLine();
+    }
     StartLine();
   }
 
@@ -37,18 +52,9 @@ class RenderedTextBuilder {
   // even one with nothing on it.
   void AppendLineBreak() {
     AppendSeparator(lineBreak_);
-    firstLine_ = FirstLine();
+    if constexpr (kFirstLines) firstLine_ = FirstLine();
   }
 
-  // The first line of a block whose ::first-line or ::first-letter sets text-transform. Without
-  // layout a line cannot end where the width would end it, so it runs to the first forced
-  // break: a <br>, a preserved newline or a block boundary.
-  struct FirstLine {
-    bool active = false;
-    bool contentSeen = false;  // something is on it: a block boundary now ends it
-    CssTextTransform line = CssTextTransform::kNotSet;    // ::first-line's; kNotSet: none
-    CssTextTransform letter = CssTextTransform::kNotSet;  // ::first-letter's; kNotSet: none or done
-  };
   void StartFirstLine(CssTextTransform line, CssTextTransform letter) {
     firstLine_ = FirstLine{true, false, line, letter};
   }
@@ -59,6 +65,7 @@ class RenderedTextBuilder {
     if (letter != CssTextTransform::kNotSet) firstLine_.letter = letter;
   }
   void EndFirstLine() { firstLine_ = FirstLine(); }
+  bool FirstLineActive() const { return firstLine_.active; }
   // A first line is open and nothing is on it yet.
   bool FirstLineEmpty() const { return firstLine_.active && !firstLine_.contentSeen; }
   // Around an atomic inline, whose contents have lines of their own: it takes a place on the
@@ -97,7 +104,7 @@ class RenderedTextBuilder {
   void AppendText(std::string_view text, const ComputedStyle& style, bool firstLineApplies) {
     transform_ = style.textTransform;
     casing_ = style.casing;
-    firstLineApplies_ = firstLineApplies;
+    if constexpr (kFirstLines) firstLineApplies_ = firstLineApplies;
     switch (style.whiteSpace) {
       case CssWhiteSpace::kPre:
       case CssWhiteSpace::kPreWrap:
@@ -135,20 +142,36 @@ class RenderedTextBuilder {
   }
 
   void EmitText(std::string_view piece) {
-    CssTextTransform transform = transform_;
-    if (firstLine_.active) {
-      if (firstLineApplies_ && firstLine_.line != CssTextTransform::kNotSet) {
-        transform = firstLine_.line;
+    if constexpr (kFirstLines) {
+      if (firstLine_.active) {
+        EmitFirstLineText(piece);
+        return;
       }
-      if (firstLine_.letter != CssTextTransform::kNotSet && !piece.empty()) {
-        bool found = false;
-        const size_t letter = FirstLetterLength(piece, found);
-        EmitTransformed(piece.substr(0, letter), firstLine_.letter);
-        if (found) firstLine_.letter = CssTextTransform::kNotSet;
-        piece.remove_prefix(letter);
-      }
-      firstLine_.contentSeen = true;
     }
+    if (transform_ == CssTextTransform::kNone || piece.empty()) {
+      Emit(piece);
+    } else {
+      const bool atWordStart = !lineHasContent_ || !EndsInWordCharacter(out_);
+      Emit(TransformText(piece, transform_, casing_, atWordStart));
+    }
+    lineHasContent_ = true;
+  }
+
+  // Text on a first line: ::first-line's transform where no element between sets its own,
+  // ::first-letter's on the first letter.
+  void EmitFirstLineText(std::string_view piece) {
+    CssTextTransform transform = transform_;
+    if (firstLineApplies_ && firstLine_.line != CssTextTransform::kNotSet) {
+      transform = firstLine_.line;
+    }
+    if (firstLine_.letter != CssTextTransform::kNotSet && !piece.empty()) {
+      bool found = false;
+      const size_t letter = FirstLetterLength(piece, found);
+      EmitTransformed(piece.substr(0, letter), firstLine_.letter);
+      if (found) firstLine_.letter = CssTextTransform::kNotSet;
+      piece.remove_prefix(letter);
+    }
+    firstLine_.contentSeen = true;
     EmitTransformed(piece, transform);
     lineHasContent_ = true;
   }
@@ -245,9 +268,6 @@ struct Frame {
   bool summarySeen = false;
   // The innermost open element (this one or above) that sets a text-transform of its own.
   uint32_t transformSetAt = 0;
-  // An atomic inline's frame: the first line around it, and the block it belonged to.
-  RenderedTextBuilder::FirstLine outerFirstLine = {};
-  uint32_t outerFirstLineOwner = kNoFrame;
 };
 
 bool IsTablePart(CssDisplay display) {
@@ -264,6 +284,51 @@ bool IsTablePart(CssDisplay display) {
     default:
       return false;
   }
+}
+
+// What an element's text on a first line needs of its cascaded style: its own ::first-line and
+// ::first-letter text-transform (kNotSet without one), and whether it sets a text-transform of
+// its own (not `inherit` or `unset`), which its text keeps inside an ancestor's ::first-line.
+struct FirstLineStyle {
+  CssTextTransform line = CssTextTransform::kNotSet;
+  CssTextTransform letter = CssTextTransform::kNotSet;
+  bool transformDeclared = false;
+};
+
+FirstLineStyle FirstLineStyleOf(const lxb_dom_node_t* element, const ComputedStyle& style,
+                                const PageStyles* styles) {
+  FirstLineStyle result;
+  const CascadedStyle* cascaded = styles != nullptr ? styles->Find(element) : nullptr;
+  if (cascaded == nullptr) return result;
+  const CssTextTransform own = cascaded->textTransform;
+  result.transformDeclared = own != CssTextTransform::kNotSet && own != CssTextTransform::kInherit &&
+                             own != CssTextTransform::kUnset;
+  // ::first-line inherits from its element; ::first-letter's `inherit` leaves the letter as the
+  // first line has it.
+  switch (cascaded->firstLineTextTransform) {
+    case CssTextTransform::kInherit:
+    case CssTextTransform::kUnset:
+      result.line = style.textTransform;
+      break;
+    case CssTextTransform::kInitial:
+      result.line = CssTextTransform::kNone;
+      break;
+    default:
+      result.line = cascaded->firstLineTextTransform;
+      break;
+  }
+  switch (cascaded->firstLetterTextTransform) {
+    case CssTextTransform::kInherit:
+    case CssTextTransform::kUnset:
+      break;
+    case CssTextTransform::kInitial:
+      result.letter = CssTextTransform::kNone;
+      break;
+    default:
+      result.letter = cascaded->firstLetterTextTransform;
+      break;
+  }
+  return result;
 }
 
 // Boxes that lay their inline contents out in lines of their own, so ::first-line and
@@ -313,6 +378,7 @@ bool RowFollows(lxb_dom_node_t* caption, const lxb_dom_node_t* table) {
 }
 
 // Walks the subtree once, in flat-tree order, with an explicit stack of open elements.
+template <bool kFirstLines>
 class RenderedTextWalk {
  public:
   RenderedTextWalk(const PageStyles* styles, std::string_view lineBreak)
@@ -324,7 +390,9 @@ class RenderedTextWalk {
     while (treeRoot->parent != nullptr) treeRoot = treeRoot->parent;
     open_.push_back({root, rootStyle, 0, treeRoot});
     SetUpChildren(open_.back());
-    BeginFirstLine(0, rootStyle);
+    if constexpr (kFirstLines) {
+      BeginFirstLine(0, rootStyle, FirstLineStyleOf(root, rootStyle, styles_));
+    }
     while (true) {
       Frame& parent = open_.back();
       lxb_dom_node_t* node = FlatTree::Next(parent.children);
@@ -414,26 +482,29 @@ class RenderedTextWalk {
       OpenAnonymousItem();
     }
     // Inside a ::first-line, an element that sets its own text-transform keeps it.
-    const bool firstLineApplies =
-        firstLineOwner_ != kNoFrame && parent.transformSetAt <= firstLineOwner_;
+    bool firstLineApplies = false;
+    if constexpr (kFirstLines) {
+      firstLineApplies = firstLineOwner_ != kNoFrame && parent.transformSetAt <= firstLineOwner_;
+    }
     builder_.AppendText(text, parent.style, firstLineApplies);
   }
 
   // Where a block container `index` begins: the first line of an ancestor it begins goes on
   // into it (its own pseudo-elements inside the ancestor's), or its own first line begins.
   // Other block-level boxes (tables, flex and grid containers) are not on an ancestor's line.
-  void BeginFirstLine(uint32_t index, const ComputedStyle& style) {
-    const bool declares = style.firstLineTransform != CssTextTransform::kNotSet ||
-                          style.firstLetterTransform != CssTextTransform::kNotSet;
+  void BeginFirstLine(uint32_t index, const ComputedStyle& style, const FirstLineStyle& own) {
+    const bool declares =
+        own.line != CssTextTransform::kNotSet || own.letter != CssTextTransform::kNotSet;
+    if (!declares && !builder_.FirstLineEmpty()) return;  // nearly every element
     if (!IsBlockContainer(style)) {
       if (style.blockLevel() && builder_.FirstLineEmpty()) builder_.EndFirstLine();
       return;
     }
     if (builder_.FirstLineEmpty()) {
-      builder_.NestFirstLine(style.firstLineTransform, style.firstLetterTransform);
+      builder_.NestFirstLine(own.line, own.letter);
       if (declares) firstLineOwner_ = index;
     } else if (declares) {
-      builder_.StartFirstLine(style.firstLineTransform, style.firstLetterTransform);
+      builder_.StartFirstLine(own.line, own.letter);
       firstLineOwner_ = index;
     }
   }
@@ -469,20 +540,23 @@ class RenderedTextWalk {
       }
       if (IsHtmlTag(element, LXB_TAG_BR)) builder_.AppendLineBreak();
     }
-    if (style.atomicInline()) builder_.OpenAtomicInline();
+    const bool atomic = style.atomicInline();
+    if (atomic) builder_.OpenAtomicInline();
     lxb_dom_node_t* treeRoot = parent.children.treeRoot;
-    const uint32_t transformSetAt = style.textTransformDeclared ? index : parent.transformSetAt;
+    const uint32_t transformSetAt = parent.transformSetAt;
     open_.push_back({element, style, table, treeRoot});
     Frame& frame = open_.back();
-    frame.transformSetAt = transformSetAt;
-    if (style.atomicInline()) {
-      // Its contents are lines of their own, outside the line it sits on.
-      frame.outerFirstLine = builder_.SaveFirstLine();
-      frame.outerFirstLineOwner = firstLineOwner_;
-      builder_.EndFirstLine();
-      firstLineOwner_ = kNoFrame;
+    if constexpr (kFirstLines) {
+      const FirstLineStyle own = FirstLineStyleOf(element, style, styles_);
+      frame.transformSetAt = own.transformDeclared ? index : transformSetAt;
+      if (atomic && (builder_.FirstLineActive() || firstLineOwner_ != kNoFrame)) {
+        // Its contents are lines of their own, outside the line it sits on.
+        aroundAtomic_.push_back({builder_.SaveFirstLine(), firstLineOwner_, index});
+        builder_.EndFirstLine();
+        firstLineOwner_ = kNoFrame;
+      }
+      BeginFirstLine(index, style, own);
     }
-    BeginFirstLine(index, style);
     SetUpChildren(frame);
   }
 
@@ -490,19 +564,27 @@ class RenderedTextWalk {
   void Close() {
     const lxb_dom_node_t* element = open_.back().element;
     const ComputedStyle style = open_.back().style;
-    const RenderedTextBuilder::FirstLine outerFirstLine = open_.back().outerFirstLine;
-    const uint32_t outerFirstLineOwner = open_.back().outerFirstLineOwner;
     open_.pop_back();
-    // A block whose first line never began had none.
-    if (firstLineOwner_ == open_.size()) {
-      if (builder_.FirstLineEmpty()) builder_.EndFirstLine();
-      firstLineOwner_ = kNoFrame;
+    // A block's first line ends with the block at the latest (an inline-block's or a cell's
+    // has no block boundary after it).
+    if constexpr (kFirstLines) {
+      if (firstLineOwner_ == open_.size()) {
+        builder_.EndFirstLine();
+        firstLineOwner_ = kNoFrame;
+      }
     }
     if (style.blockifiesChildren && style.display != CssDisplay::kContents) CloseAnonymousItem();
     if (style.atomicInline()) {
       builder_.CloseAtomicInline();
-      builder_.RestoreFirstLine(outerFirstLine);
-      firstLineOwner_ = outerFirstLineOwner;
+      if constexpr (kFirstLines) {
+        if (!aroundAtomic_.empty() && aroundAtomic_.back().frame == open_.size()) {
+          builder_.RestoreFirstLine(aroundAtomic_.back().firstLine);
+          firstLineOwner_ = aroundAtomic_.back().owner;
+          aroundAtomic_.pop_back();
+        } else {
+          builder_.EndFirstLine();
+        }
+      }
     }
     if (style.display == CssDisplay::kTableCell) {
       builder_.StartLine();
@@ -521,10 +603,17 @@ class RenderedTextWalk {
   }
 
   const PageStyles* styles_;
-  RenderedTextBuilder builder_;
+  RenderedTextBuilder<kFirstLines> builder_;
   std::vector<Frame> open_;
   bool anonymousItem_ = false;  // text of a flex or grid container runs in an anonymous item
   uint32_t firstLineOwner_ = kNoFrame;  // the block whose ::first-line the open first line is
+  // The first lines open around the atomic inlines open now: their contents are lines apart.
+  struct AroundAtomic {
+    FirstLine firstLine;
+    uint32_t owner;
+    uint32_t frame;
+  };
+  std::vector<AroundAtomic> aroundAtomic_;
   bool shadowRoots_ = false;    // the subtree declares a shadow root
   FlatTree flat_;
   DetailsGroups groups_;
@@ -546,7 +635,10 @@ std::string RenderedText(lxb_dom_node_t* root, const PageStyles* styles,
     rootStyle.children = rootStyle.unskippedChildren;
   }
   if (rootStyle.children == ChildBoxes::kNone) return {};
-  return RenderedTextWalk(styles, lineBreak).Run(root, rootStyle);
+  if (styles != nullptr && styles->firstLineOrLetter()) {
+    return RenderedTextWalk<true>(styles, lineBreak).Run(root, rootStyle);
+  }
+  return RenderedTextWalk<false>(styles, lineBreak).Run(root, rootStyle);
 }
 
 std::string RenderedText(const HtmlNode& element, std::string_view lineBreak) {

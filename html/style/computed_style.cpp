@@ -425,26 +425,6 @@ ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& p
   style.textTransform = Inherited(cascaded.textTransform, parent.textTransform,
                                   CssTextTransform::kNone, parent.textTransform);
   style.casing = attributes.hasLang ? CasingOf(attributes.lang) : parent.casing;
-  if (author != nullptr) {
-    style.textTransformDeclared = cascaded.textTransform != CssTextTransform::kNotSet &&
-                                  cascaded.textTransform != CssTextTransform::kInherit &&
-                                  cascaded.textTransform != CssTextTransform::kUnset;
-    // ::first-line inherits from its element; ::first-letter, which `inherit` leaves as it
-    // would be, from the first line.
-    style.firstLineTransform = Inherited(cascaded.firstLineTextTransform, style.textTransform,
-                                         CssTextTransform::kNone, CssTextTransform::kNotSet);
-    switch (cascaded.firstLetterTextTransform) {
-      case CssTextTransform::kInherit:
-      case CssTextTransform::kUnset:
-        break;
-      default:
-        style.firstLetterTransform = Inherited(cascaded.firstLetterTextTransform,
-                                               CssTextTransform::kNotSet, CssTextTransform::kNone,
-                                               CssTextTransform::kNotSet);
-        break;
-    }
-  }
-
   // display is not inherited: `unset` means its initial value.
   CssDisplay display = defaults.display;
   if (!defaults.displayFixed) {

@@ -55,13 +55,6 @@ struct ComputedStyle {
   // stays, its contents are skipped (`children` is kNone; `unskippedChildren` what it was).
   bool contentSkipped = false;
   ChildBoxes unskippedChildren = ChildBoxes::kAll;
-  // The element's own ::first-line and ::first-letter text-transform (kNotSet without one: the
-  // text they cover keeps its own), for the text of its first line and its first letter.
-  CssTextTransform firstLineTransform = CssTextTransform::kNotSet;
-  CssTextTransform firstLetterTransform = CssTextTransform::kNotSet;
-  // The page gave the element a text-transform of its own (not `inherit` or `unset`): inside an
-  // ancestor's ::first-line, the element's text keeps it.
-  bool textTransformDeclared = false;
 
   bool rendered() const { return display != CssDisplay::kNone; }
   bool visible() const { return visibility == CssVisibility::kVisible; }

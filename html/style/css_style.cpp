@@ -49,7 +49,8 @@ struct StyleAttributes {
   std::string_view id, classes, style;
 };
 
-StyleAttributes ReadStyleAttributes(lxb_dom_node_t* element) {
+// Inlined into both walks over the elements: it runs for every element of the page.
+[[gnu::always_inline]] inline StyleAttributes ReadStyleAttributes(lxb_dom_node_t* element) {
   StyleAttributes found;
   for (lxb_dom_attr_t* attribute = FirstAttribute(element); attribute != nullptr;
        attribute = attribute->next) {
@@ -574,7 +575,7 @@ class StyleBuilder {
   // ancestors (a shadow tree's elements see its host's ancestors there too, which only lets
   // more candidates through).
   void StyleElements(lxb_dom_node_t* document) {
-    const bool shadowTrees = trees_.size() > 1;
+    if (trees_.size() == 1) return StyleDocumentTree(document);
     std::vector<Open> open;
     open.push_back(Open{document, document->first_child, nullptr, 0, 0, -1, false});
     while (!open.empty()) {
@@ -598,20 +599,17 @@ class StyleBuilder {
       const StyleAttributes attributes = ReadStyleAttributes(node);
       const std::string_view tag = LocalNameOf(node);
       const int tree = top.tree;
-      int shadowTree = -1;
-      lxb_dom_node_t* slot = nullptr;
-      int slotTree = -1;
-      if (shadowTrees) {
-        if (lxb_dom_node_t* shadow = DeclarativeShadowRoot(node)) {
-          const auto found = treeOfRoot_.find(TemplateContentOf(shadow));
-          if (found != treeOfRoot_.end()) shadowTree = found->second;
-        }
-        if (top.shadowTree >= 0 && top.tree == top.lightTree) {
-          slot = flat_.SlotOf(node);
-          slotTree = top.shadowTree;
-        }
+      Meeting meeting;
+      if (lxb_dom_node_t* shadow = DeclarativeShadowRoot(node)) {
+        const auto found = treeOfRoot_.find(TemplateContentOf(shadow));
+        if (found != treeOfRoot_.end()) meeting.shadowTree = found->second;
       }
-      StyleElement(node, tag, attributes, depth, tree, slot, slotTree, shadowTree);
+      if (top.shadowTree >= 0 && top.tree == top.lightTree) {
+        meeting.slot = flat_.SlotOf(node);
+        meeting.slotTree = top.shadowTree;
+      }
+      const int shadowTree = meeting.shadowTree;
+      StyleElement(node, tag, attributes, depth, tree, &meeting);
       lxb_dom_node_t* first = node->first_child;
       lxb_dom_node_t* light = nullptr;
       int childTree = tree;
@@ -625,6 +623,33 @@ class StyleBuilder {
       const bool filtered = useFilter_;
       if (filtered) filter_.Push(tag, attributes);
       open.push_back(Open{node, first, light, childTree, tree, shadowTree, filtered});
+    }
+  }
+
+  // The same for a page without shadow trees (nearly all), by the tree's own links alone.
+  void StyleDocumentTree(lxb_dom_node_t* document) {
+    lxb_dom_node_t* node = document->first_child;
+    int depth = 0;
+    while (node != nullptr) {
+      if (IsElement(node)) {
+        if (!customIndex_.empty()) LeaveCustomScopes(depth);
+        const StyleAttributes attributes = ReadStyleAttributes(node);
+        const std::string_view tag = LocalNameOf(node);
+        StyleElement(node, tag, attributes, depth, 0, nullptr);
+        if (node->first_child != nullptr) {
+          if (useFilter_) filter_.Push(tag, attributes);
+          node = node->first_child;
+          ++depth;
+          continue;
+        }
+      }
+      while (node->next == nullptr) {
+        node = node->parent;
+        --depth;
+        if (node == nullptr || node == document) return;
+        if (useFilter_) filter_.Pop();  // only elements are entered
+      }
+      node = node->next;
     }
   }
 
@@ -647,11 +672,20 @@ class StyleBuilder {
     return bucket;
   }
 
-  // Cascades one element: its own tree's rules (tree `tree`), and where trees meet, those of
-  // the shadow tree whose `slot` takes it (::slotted) and of its own shadow tree (:host).
+  // Where an element meets other trees than its own: the slot that takes it and that slot's
+  // tree, and its own shadow tree (-1 or null where there is none).
+  struct Meeting {
+    lxb_dom_node_t* slot = nullptr;
+    int slotTree = -1;
+    int shadowTree = -1;
+  };
+
+  // Cascades one element: its own tree's rules (tree `tree`), and where it meets other trees
+  // (`meeting`, null for none), those of the shadow tree whose slot takes it (::slotted) and of
+  // its own shadow tree (:host).
   void StyleElement(lxb_dom_node_t* element, std::string_view tag,
                     const StyleAttributes& attributes, int depth, int tree,
-                    lxb_dom_node_t* slot, int slotTree, int shadowTree) {
+                    const Meeting* meeting) {
     CssDeclaredValues attributeValues;
     if (!attributes.style.empty()) {
       attributeValues = ReadDeclaredValues(attributes.style);
@@ -698,32 +732,7 @@ class StyleBuilder {
       tryAll(set.universal);
       if (tree != 0) matcher_.SetShadowContext(nullptr, nullptr);
     }
-    // Where two trees meet: few elements, few rules, matched without the ancestor filter (its
-    // ancestors are not the rules' tree's).
-    if (slot != nullptr && trees_[slotTree].rules >= 0) {
-      RuleSet& set = sets_[trees_[slotTree].rules];
-      matcher_.SetShadowContext(trees_[slotTree].host, trees_[slotTree].root);
-      for (uint32_t index : set.slottedSelectors) {
-        if (!matcher_.Spend(1)) break;
-        const FiledSelector& filed = set.selectors[index];
-        if (!matcher_.MatchesSlotted(filed.selector, element, slot)) continue;
-        Apply(set, filed, Cascade::Context::kSlotTree, cascade);
-        declared = true;
-      }
-      matcher_.SetShadowContext(nullptr, nullptr);
-    }
-    if (shadowTree >= 0 && trees_[shadowTree].rules >= 0) {
-      RuleSet& set = sets_[trees_[shadowTree].rules];
-      matcher_.SetShadowContext(element, trees_[shadowTree].root);
-      for (uint32_t index : set.hostSelectors) {
-        if (!matcher_.Spend(1)) break;
-        const FiledSelector& filed = set.selectors[index];
-        if (!matcher_.Matches(filed.selector, element)) continue;
-        Apply(set, filed, Cascade::Context::kHostTree, cascade);
-        declared = true;
-      }
-      matcher_.SetShadowContext(nullptr, nullptr);
-    }
+    if (meeting != nullptr) MeetOtherTrees(element, *meeting, cascade, declared);
     if (!attributeValues.Empty()) {
       const uint64_t own = Cascade::kStyleAttribute;
       cascade.Add(attributeValues, own | Cascade::ContextKey(Cascade::Context::kOwnTree, false),
@@ -997,6 +1006,36 @@ class StyleBuilder {
     }
   }
 
+  // The rules of the other trees an element meets: few elements, few rules, matched without
+  // the ancestor filter (its ancestors are not the rules' tree's).
+  void MeetOtherTrees(lxb_dom_node_t* element, const Meeting& meeting, Cascade& cascade,
+                      bool& declared) {
+    if (meeting.slot != nullptr && trees_[meeting.slotTree].rules >= 0) {
+      RuleSet& set = sets_[trees_[meeting.slotTree].rules];
+      matcher_.SetShadowContext(trees_[meeting.slotTree].host, trees_[meeting.slotTree].root);
+      for (uint32_t index : set.slottedSelectors) {
+        if (!matcher_.Spend(1)) break;
+        const FiledSelector& filed = set.selectors[index];
+        if (!matcher_.MatchesSlotted(filed.selector, element, meeting.slot)) continue;
+        Apply(set, filed, Cascade::Context::kSlotTree, cascade);
+        declared = true;
+      }
+      matcher_.SetShadowContext(nullptr, nullptr);
+    }
+    if (meeting.shadowTree >= 0 && trees_[meeting.shadowTree].rules >= 0) {
+      RuleSet& set = sets_[trees_[meeting.shadowTree].rules];
+      matcher_.SetShadowContext(element, trees_[meeting.shadowTree].root);
+      for (uint32_t index : set.hostSelectors) {
+        if (!matcher_.Spend(1)) break;
+        const FiledSelector& filed = set.selectors[index];
+        if (!matcher_.Matches(filed.selector, element)) continue;
+        Apply(set, filed, Cascade::Context::kHostTree, cascade);
+        declared = true;
+      }
+      matcher_.SetShadowContext(nullptr, nullptr);
+    }
+  }
+
   // A matched selector's rule, at its priority.
   static void Apply(const RuleSet& set, const FiledSelector& filed, Cascade::Context context,
                     Cascade& cascade) {
@@ -1085,6 +1124,10 @@ std::unique_ptr<const PageStyles> PageStyles::Build(const HtmlTree& tree) {
     Slot& slot = styles->slots_[styles->SlotOf(element)];
     slot.element = element;
     slot.style = style;
+    if (style.firstLineTextTransform != CssTextTransform::kNotSet ||
+        style.firstLetterTextTransform != CssTextTransform::kNotSet) {
+      styles->firstLineOrLetter_ = true;
+    }
     const size_t bit = styles->BitOf(element);
     styles->present_[bit / 64] |= uint64_t{1} << (bit % 64);
   }

@@ -105,6 +105,10 @@ class PageStyles {
   // may include text the page hides.
   bool incomplete() const { return incomplete_; }
 
+  // Whether some element has a ::first-line or ::first-letter text-transform (a walk that
+  // finds none need not follow first lines).
+  bool firstLineOrLetter() const { return firstLineOrLetter_; }
+
   virtual ~PageStyles() = default;
 
  protected:
@@ -120,6 +124,7 @@ class PageStyles {
   };
   std::vector<Slot> slots_;
   bool incomplete_ = false;
+  bool firstLineOrLetter_ = false;
   // One bit per hash of the elements in the table, small enough to stay in cache: most
   // elements have no author style and are turned away here without touching the table.
   std::vector<uint64_t> present_;

@@ -169,6 +169,11 @@ TEST(StyledInnerText, FirstLineAndFirstLetterTransformWhatTheyCover) {
       {"first letter inside the first line, each with its own transform",
        "p::first-line{text-transform:uppercase} p::first-letter{text-transform:lowercase}",
        "<p>abc def<br>ghi</p>", "aBC DEF\r\nghi"},
+      {"an inline-block's and a cell's first lines end with them",
+       "span::first-line, td::first-letter{text-transform:uppercase}",
+       "<div>a <span style=display:inline-block>bc</span> de</div>"
+       "<table><tr><td>.</td><td>fg</td></tr></table>",
+       "a BC de\r\n.\tFg"},
       {"no first letter after an image; list items have lines of their own",
        "p::first-letter, li::first-letter{text-transform:uppercase}",
        "<p><img>ab</p><ul><li>one</li><li>two</li></ul>", "ab\r\n\r\nOne\r\nTwo"},
