@@ -57,7 +57,7 @@ lxb_dom_node_t* HostOfShadowContent(const lxb_dom_node_t* content) {
   if (fragment->host == nullptr) return nullptr;
   const lxb_dom_node_t* shadow = lxb_dom_interface_node(fragment->host);
   lxb_dom_node_t* host = shadow->parent;
-  return host != nullptr && DeclarativeShadowRoot(host) == shadow ? host : nullptr;
+  return host != nullptr && IsShadowRootTemplate(shadow) && CanHostShadow(host) ? host : nullptr;
 }
 
 FlatChildren FlatTree::ChildrenOf(lxb_dom_node_t* element, lxb_dom_node_t* treeRoot) {
@@ -104,21 +104,4 @@ void FlatTree::AssignSlots(lxb_dom_node_t* host, lxb_dom_node_t* shadow,
     assigned.nodes.push_back(child);
     slotOf_.emplace(child, slot->second);
   }
-}
-
-lxb_dom_node_t* FlatParentElement(const lxb_dom_node_t* element) {
-  lxb_dom_node_t* parent = element->parent;
-  if (parent == nullptr) return nullptr;
-  if (parent->type == LXB_DOM_NODE_TYPE_DOCUMENT_FRAGMENT) return HostOfShadowContent(parent);
-  if (!IsElement(parent)) return nullptr;
-  lxb_dom_node_t* shadow = DeclarativeShadowRoot(parent);
-  if (shadow == nullptr) return parent;
-  if (element == shadow) return nullptr;
-  lxb_dom_node_t* content = TemplateContentOf(shadow);
-  const std::string_view name = SlotNameOf(element);
-  for (lxb_dom_node_t* node = content->first_child; node != nullptr;
-       node = NextInSubtree(node, content)) {
-    if (IsHtmlTag(node, LXB_TAG_SLOT) && AttributeValueOf(node, "name") == name) return node;
-  }
-  return nullptr;
 }

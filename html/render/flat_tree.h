@@ -24,7 +24,8 @@ bool IsShadowRootTemplate(const lxb_dom_node_t* node);
 lxb_dom_node_t* DeclarativeShadowRoot(const lxb_dom_node_t* element);
 
 // The host of a shadow root's contents (the fragment TemplateContentOf gives), null for any
-// other node.
+// other node. Constant time: the contents are taken to be those of the host's shadow root,
+// not of a later <template shadowrootmode> beside it, whose contents no walk enters.
 lxb_dom_node_t* HostOfShadowContent(const lxb_dom_node_t* content);
 
 // Where the children of one element come from in the flat tree, read one at a time.
@@ -72,8 +73,3 @@ class FlatTree {
   std::unordered_map<const lxb_dom_node_t*, Slotted> slots_;
   std::unordered_map<const lxb_dom_node_t*, lxb_dom_node_t*> slotOf_;
 };
-
-// The parent of `element` in the flat tree: the slot that takes it, the host for a shadow
-// tree's top elements, else its parent element; null at the top or for a host's child no slot
-// takes. Looks at the parent's children to find the slot: for one question, not for a walk.
-lxb_dom_node_t* FlatParentElement(const lxb_dom_node_t* element);

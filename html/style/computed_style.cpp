@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "html/html_node_access.h"
-#include "html/render/flat_tree.h"
 
 namespace {
 
@@ -503,9 +502,10 @@ ComputedStyle ComputeStyle(const lxb_dom_node_t* element, const ComputedStyle& p
 ComputedStyle ComputeStyleWithAncestors(const lxb_dom_node_t* element,
                                         const PageStyles* styles) {
   // Up the flat tree, as styles inherit: a slotted node from its slot, a shadow tree's top
-  // elements from the host.
+  // elements from the host (without page styles, up the document's own tree).
   std::vector<const lxb_dom_node_t*> chain;
-  for (const lxb_dom_node_t* node = element; node != nullptr; node = FlatParentElement(node)) {
+  for (const lxb_dom_node_t* node = element; node != nullptr;
+       node = styles != nullptr ? styles->FlatParent(node) : node->parent) {
     if (IsElement(node)) chain.push_back(node);
   }
   ComputedStyle style = RootParentStyle();

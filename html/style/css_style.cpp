@@ -340,9 +340,11 @@ bool AimsAtHost(const ComplexSelector& selector) {
 class StyleBuilder {
  public:
   using Styled = std::vector<std::pair<const lxb_dom_node_t*, CascadedStyle>>;
-  StyleBuilder(const HtmlTree& tree, Styled& styles)
+  using Slots = std::unordered_map<const lxb_dom_node_t*, lxb_dom_node_t*>;
+  StyleBuilder(const HtmlTree& tree, Styled& styles, Slots& slots)
       : tree_(tree),
         styles_(styles),
+        slots_(slots),
         quirks_(tree.quirks()),
         matcher_(quirks_, kMatchBudgetBase) {}
 
@@ -607,6 +609,7 @@ class StyleBuilder {
       if (top.shadowTree >= 0 && top.tree == top.lightTree) {
         meeting.slot = flat_.SlotOf(node);
         meeting.slotTree = top.shadowTree;
+        slots_.emplace(node, meeting.slot);
       }
       const int shadowTree = meeting.shadowTree;
       StyleElement(node, tag, attributes, depth, tree, &meeting);
@@ -1067,6 +1070,7 @@ class StyleBuilder {
 
   const HtmlTree& tree_;
   Styled& styles_;  // in document order
+  Slots& slots_;    // each host child's slot (or null)
   bool quirks_;
   CssMatcher matcher_;
   SelectorReader reader_;  // one parser for every rule of the page
@@ -1112,7 +1116,7 @@ class StyleBuilder {
 std::unique_ptr<const PageStyles> PageStyles::Build(const HtmlTree& tree) {
   std::unique_ptr<PageStyles> styles(new PageStyles());
   StyleBuilder::Styled styled;
-  StyleBuilder builder(tree, styled);
+  StyleBuilder builder(tree, styled, styles->slotOf_);
   builder.Run();
   styles->incomplete_ = builder.OutOfWork();
   if (styled.empty()) return styles;
@@ -1153,6 +1157,17 @@ size_t PageStyles::SlotOf(const lxb_dom_node_t* element) const {
   while (slots_[index].element != nullptr && slots_[index].element != element)
     index = (index + 1) & mask;
   return index;
+}
+
+lxb_dom_node_t* PageStyles::FlatParent(const lxb_dom_node_t* element) const {
+  lxb_dom_node_t* parent = element->parent;
+  if (parent == nullptr) return nullptr;
+  if (parent->type == LXB_DOM_NODE_TYPE_DOCUMENT_FRAGMENT) return HostOfShadowContent(parent);
+  if (!slotOf_.empty()) {
+    const auto found = slotOf_.find(element);
+    if (found != slotOf_.end()) return found->second;
+  }
+  return IsElement(parent) ? parent : nullptr;
 }
 
 const CascadedStyle* PageStyles::Find(const lxb_dom_node_t* element) const {

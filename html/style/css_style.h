@@ -38,6 +38,7 @@ class HtmlTree;
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // Each property's cascaded author value. The first four entries are shared by every property.
@@ -109,6 +110,11 @@ class PageStyles {
   // finds none need not follow first lines).
   bool firstLineOrLetter() const { return firstLineOrLetter_; }
 
+  // The parent element of `element` in the flat tree, as styles inherit: the slot that takes a
+  // host's child (null when none does), the host of a shadow tree's top element, else its
+  // parent element (null at the top). Constant time: the slots were assigned while styling.
+  lxb_dom_node_t* FlatParent(const lxb_dom_node_t* element) const;
+
   virtual ~PageStyles() = default;
 
  protected:
@@ -125,6 +131,8 @@ class PageStyles {
   std::vector<Slot> slots_;
   bool incomplete_ = false;
   bool firstLineOrLetter_ = false;
+  // The flat parent of each child of a shadow host (its slot, or null).
+  std::unordered_map<const lxb_dom_node_t*, lxb_dom_node_t*> slotOf_;
   // One bit per hash of the elements in the table, small enough to stay in cache: most
   // elements have no author style and are turned away here without touching the table.
   std::vector<uint64_t> present_;
