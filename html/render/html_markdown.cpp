@@ -274,6 +274,7 @@ class MarkdownWriter {
   struct List {
     bool ordered = false;
     long long next = 1;
+    size_t lastItemEnd = static_cast<size_t>(-1);  // where out_ ended at the last item's end
   };
   // A span's start when it begins with the next content written.
   static constexpr size_t kAtNextContent = static_cast<size_t>(-1);
@@ -283,6 +284,9 @@ class MarkdownWriter {
     size_t start = 0;
     std::string marker;  // emphasis marker, or the link's address
     std::string_view tag;  // the HTML element that stands in for the emphasis marker
+    // Markers of inner spans ('*' 1, '~' 2): an inner opener between two letters could close
+    // this span's opener of the same character, so this span is written as HTML then.
+    unsigned innerMarkers = 0;
   };
   // A closing emphasis marker after punctuation closes only before white space or punctuation:
   // the character after it is known once more text is written.
@@ -313,7 +317,11 @@ class MarkdownWriter {
   bool InCell() const { return !tables_.empty() && tables_.back().inCell; }
   bool InCodeBlock() const { return preDepth_ > 0 && !InCell(); }
 
-  void RequestBreak(int lines) { pendingBreak_ = std::max(pendingBreak_, lines); }
+  // A block's edge: a line break waiting from a <br> ends the block rather than showing as "\".
+  void RequestBreak(int lines) {
+    pendingBreak_ = std::max(pendingBreak_, lines);
+    hardBreak_ = false;
+  }
 
   std::string LinePrefix(bool forBlankLine) {
     std::string prefix;
@@ -462,9 +470,10 @@ class MarkdownWriter {
     } else if (hardBreak_) {
       hardBreak_ = false;  // a second break in a row: an empty line
       RequestBreak(2);
-    } else if (out_.size() > lineStart_) {
-      hardBreak_ = true;
+    } else if (pendingBreak_ == 0 && out_.size() > lineStart_) {
+      // (After a block's end the line is over already: a break there would only be an empty line.)
       RequestBreak(1);
+      hardBreak_ = true;
     }
     pendingSpace_ = false;
   }
@@ -598,7 +607,11 @@ class MarkdownWriter {
                        last != static_cast<char32_t>(family);
         // The opener must be left-flanking: before punctuation only after white space or punctuation.
         if (IsMarkdownPunctuation(first) && !IsMarkdownWhitespace(before) && !IsMarkdownPunctuation(before)) markers = false;
+        const unsigned familyBit = family == '*' ? 1 : 2;
+        if ((span.innerMarkers & familyBit) != 0) markers = false;
         if (markers) {
+          // The spans still open enclose this one; only the shallow ones are ever marked up.
+          for (size_t i = 0; i < spans_.size() && i < kDeepestSpan; ++i) spans_[i].innerMarkers |= familyBit;
           opener = closer = span.marker;
           closerPending = IsMarkdownPunctuation(last);
         } else {
@@ -828,6 +841,11 @@ class MarkdownWriter {
         item.marker = "- ";
       }
       item.markerPending = true;
+      // A list that CommonMark sees begin right after a paragraph's line must begin at 1: a
+      // blank line first lets any number begin it.
+      if (!lists_.empty() && lists_.back().ordered && item.marker != "1. " && lists_.back().lastItemEnd != out_.size()) {
+        RequestBreak(2);
+      }
       containers_.push_back(item);
     } else if (name == "blockquote") {
       if (plainText) {
@@ -925,6 +943,7 @@ class MarkdownWriter {
       RequestBreak(1);
       if (plainText) return;
       if (!containers_.empty()) containers_.pop_back();
+      if (!lists_.empty()) lists_.back().lastItemEnd = out_.size();
     } else if (name == "blockquote") {
       if (plainText) {
         RequestBreak(1);

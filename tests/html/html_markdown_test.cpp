@@ -134,7 +134,7 @@ TEST(HtmlMarkdown, EmphasisAlwaysCloses) {
       {"<p>中<b>“引”</b>文</p>", "中<strong>“引”</strong>文\n"},
       {"<p>文<s>删。</s>字 <i>“x”</i>。</p>", "文<del>删。</del>字 *“x”*。\n"},
       {"<p><b>a</b><b>b</b> <i>c</i><i>d</i></p>", "**a**<strong>b</strong> *c*<em>d</em>\n"},
-      {"<p><b><i>x</i></b> <i>a<b>b</b></i></p>", "<strong>*x*</strong> <em>a**b**</em>\n"},
+      {"<p><b><i>x</i></b> <i>a<b>b</b></i> <i>a<em>x</em> b</i></p>", "<strong>*x*</strong> <em>a**b**</em> <em>a*x* b</em>\n"},
       {"<p>x<b>*y</b> <b>&nbsp;z\u3000</b>w</p>", "x<strong>\\*y</strong> \u00a0**z**\u3000w\n"},
       {"<div><b>a<br>b</b> <b>c<div>d</div></b></div>", "**a\\\nb** c\n\nd\n"},
       {"<ul><li><b>x</b> y</li></ul><p>z</p><p><i>w</i></p>", "- **x** y\n\nz\n\n*w*\n"},
@@ -153,6 +153,8 @@ TEST(HtmlMarkdown, TextThatLooksLikeMarkup) {
   const Case cases[] = {
       {"<p>1) x ~y~ a|b AT&amp;T &amp;copy; &amp;#32; &amp;</p>", "1\\) x \\~y\\~ a\\|b AT&T \\&copy; \\&#32; \\&\n"},
       {"<p>a<br>:-</p>", "a\\\n\\:-\n"},
+      // An ordered list right after a paragraph's line must begin at 1.
+      {"<ul><li>a<ol start=3><li>b</li><li>c</li></ol></li></ul>", "- a\n\n  3. b\n  4. c\n"},
       {"<h2>C # <br>and F#</h2>", "## C \\#<br>and F\\#\n"},
       {"<p><a href='a\\b(1) <x>'>t</a></p>", "[t](http://example.test/a/b/a%5Cb%281%29%20%3Cx%3E)\n"},
       {"<p style='white-space: pre'>  *a*\n   b  </p>", "\\*a\\*\\\nb\n"},
