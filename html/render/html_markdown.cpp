@@ -447,7 +447,8 @@ class MarkdownWriter {
     pendingSpace_ = false;
     if (target.size() != before) {
       // The spans opened since are the last ones.
-      for (size_t i = spans_.size(); i-- > 0 && spans_[i].target == &target && spans_[i].start == before;) {
+      for (size_t i = spans_.size();
+           i-- > 0 && spans_[i].target == &target && (spans_[i].start == before || spans_[i].start == kAtNextContent);) {
         spans_[i].start = target.size();
       }
     }
@@ -802,7 +803,9 @@ class MarkdownWriter {
       return false;
     } else if (name == "img") {
       const std::string_view source = AttributeValueOf(node, "src");
-      if (!source.empty() && style.visible() && !InCodeBlock()) {
+      // Code holds no image: its markup would show as text.
+      const bool inCode = InCodeBlock() || (codeDepth_ > 0 && codeTarget_ == &Target());
+      if (!source.empty() && style.visible() && !inCode) {
         Flush();
         Target() += "![" + ImageDescription(AttributeValueOf(node, "alt")) + "](" +
                     LinkTarget(ResolveUrl(baseUrl_, Trim(source))) + ")";
