@@ -243,6 +243,12 @@ TEST(CompileSelector, SpecificityKeyAndPseudoElement) {
        PseudoElement::kNone},
       {"p::first-line", 2, CssCompiledSelector::KeyKind::kTag, PseudoElement::kFirstLine},
       {"p:first-letter", 2, CssCompiledSelector::KeyKind::kTag, PseudoElement::kFirstLetter},
+      // A pseudo-class or pseudo-element with its argument's weight added.
+      {":host(div.a) p", 2 << 10 | 2, CssCompiledSelector::KeyKind::kTag, PseudoElement::kNone},
+      {":host-context(#x)", 1 << 20 | 1 << 10, CssCompiledSelector::KeyKind::kUniversal,
+       PseudoElement::kNone},
+      {"slot::slotted(b.c)", 1 << 10 | 3, CssCompiledSelector::KeyKind::kTag,
+       PseudoElement::kSlotted},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
