@@ -725,13 +725,13 @@ class MarkdownWriter {
   void WriteLine(const std::string& line) {
     if (InCell()) {
       Flush();
-      Target() += line;
+    } else {
       RequestBreak(1);
-      return;
+      Flush(/*headingPrefix=*/false);
     }
-    RequestBreak(1);
-    Flush(/*headingPrefix=*/false);
-    out_ += line;
+    // A code span open around a block goes on after it, not around its markup.
+    if (codeDepth_ > 0) SplitCodeSpan();
+    Target() += line;
     RequestBreak(1);
   }
 
