@@ -396,7 +396,8 @@ class MarkdownWriter {
   // the span goes on after it.
   void SplitCodeSpan() {
     if (codeDepth_ > 0 && spans_[codeSpan_].target == &Target()) {
-      MarkUp(spans_[codeSpan_]);
+      // (What a code block inside it holds is code already.)
+      if (!InCodeBlock()) MarkUp(spans_[codeSpan_]);
       spans_[codeSpan_].start = kAtNextContent;
     }
   }
@@ -932,6 +933,7 @@ class MarkdownWriter {
         longest = std::max(longest, run);
       }
       const std::string fence(std::max<size_t>(longest + 1, 3), '`');
+      if (codeDepth_ > 0) spans_[codeSpan_].start = kAtNextContent;  // a code span around goes on after
       if (fence.size() > 3) Insert(out_, fenceStart_, fence.substr(3), fenceStart_ + 1);
       WriteLine(fence);
       RequestBreak(2);

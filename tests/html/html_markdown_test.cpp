@@ -179,8 +179,8 @@ TEST(HtmlMarkdown, CodeBlocksAndLinksKeepTheirLines) {
       {"<p><a href=/x>one<br>two</a> <a href=/y><b>b</b> c</a></p>",
        "[one\\\ntwo](http://example.test/x) [**b** c](http://example.test/y)\n"},
       {"<div><a href=/y>t<div>wo</div></a></div>", "t\n\nwo\n"},
-      {"<p>a <code>x<table><tr><td>t|d</td></tr></table>y<pre>p</pre>z</code></p>",
-       "a `x`\n\n| t\\|d |\n| --- |\n\n`y`\n\n```\np\n```\n\n`z`\n"},
+      {"<p>a <code>x<table><tr><td>t|d</td></tr></table>y<pre>p<div>q</div></pre>z</code></p>",
+       "a `x`\n\n| t\\|d |\n| --- |\n\n`y`\n\n```\np\nq\n```\n\n`z`\n"},
       // Spans opened before a line's prefix begin after it, a code span split at a break too.
       {"<h2>H<pre>p</pre><a href=c><kbd><img src=i.png>k<br>l</kbd></a></h2>", "## H\n\n```\np\n```\n\n## [`k`<br>`l`](http://example.test/a/b/c)\n"},
   };
