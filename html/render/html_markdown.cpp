@@ -233,6 +233,16 @@ std::string ImageDescription(std::string_view text) {
   return escaped;
 }
 
+// The element's name where it has a Markdown role: HTML elements only, and their whole name
+// (an element named "x:div" is one of its own, not a <div>); SVG and MathML elements have none.
+std::string_view RoleName(lxb_dom_node_t* node) {
+  if (NamespaceOf(node) != LXB_NS_HTML) return {};
+  size_t length = 0;
+  const lxb_char_t* name = lxb_dom_element_qualified_name(lxb_dom_interface_element(node), &length);
+  const std::string_view view(reinterpret_cast<const char*>(name), name == nullptr ? 0 : length);
+  return view.find(':') == std::string_view::npos ? view : std::string_view();
+}
+
 class MarkdownWriter {
  public:
   MarkdownWriter(std::string_view baseUrl, const PageStyles* styles) : baseUrl_(baseUrl), styles_(styles) {}
@@ -755,7 +765,7 @@ class MarkdownWriter {
     if (type != kElementNode || parentStyle.children == ChildBoxes::kNone) return false;
     const ComputedStyle style = ComputeStyle(node, parentStyle, styles_);
     if (!style.rendered()) return false;
-    const std::string_view name = LocalNameOf(node);
+    const std::string_view name = RoleName(node);
     if (style.children == ChildBoxes::kNone && name != "br" && name != "hr" && name != "img") {
       // Its contents are skipped (content-visibility: hidden, a control): one empty box, which
       // opens nothing that would wait for its end.
@@ -911,7 +921,7 @@ class MarkdownWriter {
     if (NodeTypeOf(node) != kElementNode) return;
     const bool blockLevel = styleStack_.back().blockLevel();
     styleStack_.pop_back();
-    const std::string_view name = LocalNameOf(node);
+    const std::string_view name = RoleName(node);
     const bool plainText = InCell() || preDepth_ > 0;
     if (IsHeading(name)) {
       if (plainText) {

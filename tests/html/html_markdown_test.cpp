@@ -162,6 +162,7 @@ TEST(HtmlMarkdown, TextThatLooksLikeMarkup) {
       {"<p>Hi!<a href=x>t</a> <img alt='x|`y\n# z' src=i></p>", "Hi\\![t](http://example.test/a/b/x) ![x\\|\\`y # z](http://example.test/a/b/i)\n"},
       {"<div>a<hr>b<span style='display: block'>c</span>d</div>", "a\n\n---\n\nb\n\nc\n\nd\n"},
       {"<b style='display: inline-block; content-visibility: hidden'>x</b><i>y</i>", "*y*\n"},
+      {"<p>a<x:br>b<x:div>c</x:div><x:i>d</x:i></p>", "abcd\n"},  // elements of their own
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html);
