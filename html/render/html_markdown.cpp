@@ -1,6 +1,7 @@
 #include "html/render/html_markdown.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <utility>
@@ -633,6 +634,12 @@ class MarkdownWriter {
         break;
       }
       case Span::Kind::kCode: {
+        if (begin > 0 && target[begin - 1] == '`') {
+          // Right after another code span the backquotes would run into its closing ones: the
+          // code is written as escaped text instead.
+          EscapeCode(target, begin, end);
+          return;
+        }
         size_t longest = 0;
         for (size_t i = 0, run = 0; i < content.size(); ++i) {
           run = content[i] == '`' ? run + 1 : 0;
@@ -668,6 +675,26 @@ class MarkdownWriter {
     if (closerPending) {
       pendingClosers_.push_back({&target, begin, end + opener.size(), span.marker.size(), span.tag});
     }
+  }
+
+  // Code written raw in [begin, end) of target, rewritten as escaped text (in a cell its pipes are
+  // escaped already).
+  void EscapeCode(std::string& target, size_t begin, size_t end) {
+    const bool inCell = &target != &out_;
+    std::string escaped;
+    for (size_t i = begin; i < end; ++i) {
+      const char c = target[i];
+      if (inCell && c == '\\' && i + 1 < end && target[i + 1] == '|') {
+        escaped += "\\|";
+        ++i;
+        continue;
+      }
+      const auto byte = static_cast<unsigned char>(c);
+      const bool punctuation = byte < 0x80 && std::ispunct(byte) != 0;
+      if (punctuation) escaped += '\\';
+      escaped += c;
+    }
+    Replace(target, begin, end - begin, escaped);
   }
 
   // Spends one empty cell of the table's allowance for spans.

@@ -180,6 +180,8 @@ TEST(HtmlMarkdown, CodeBlocksAndLinksKeepTheirLines) {
       {"<p><a href=/x>one<br>two</a> <a href=/y><b>b</b> c</a></p>",
        "[one\\\ntwo](http://example.test/x) [**b** c](http://example.test/y)\n"},
       {"<div><a href=/y>t<div>wo</div></a></div>", "t\n\nwo\n"},
+      {"<p><code>a</code><tt>*|b</tt></p><table><tr><td><code>c</code><tt>|d</tt></td></tr></table>",
+       "`a`\\*\\|b\n\n| `c`\\|d |\n| --- |\n"},
       {"<p>a <code>x<table><tr><td>t|d</td></tr></table>y<pre>p<div>q</div></pre>z</code></p>",
        "a `x`\n\n| t\\|d |\n| --- |\n\n`y`\n\n```\np\nq\n```\n\n`z`\n"},
       // Spans opened before a line's prefix begin after it, a code span split at a break too.
