@@ -984,8 +984,10 @@ class MarkdownWriter {
     } else if (name == "li") {
       RequestBreak(1);
       if (plainText) return;
+      // An item that wrote nothing has no marker for the next one to follow.
+      const bool written = !containers_.empty() && !containers_.back().markerPending;
       if (!containers_.empty()) containers_.pop_back();
-      if (!lists_.empty()) lists_.back().lastItemEnd = out_.size();
+      if (!lists_.empty() && written) lists_.back().lastItemEnd = out_.size();
     } else if (name == "blockquote") {
       if (plainText) {
         RequestBreak(1);

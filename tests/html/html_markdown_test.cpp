@@ -155,6 +155,7 @@ TEST(HtmlMarkdown, TextThatLooksLikeMarkup) {
       {"<p>a<br>:-</p>", "a\\\n\\:-\n"},
       // An ordered list right after a paragraph's line must begin at 1.
       {"<ul><li>a<ol start=3><li>b</li><li>c</li></ol></li></ul>", "- a\n\n  3. b\n  4. c\n"},
+      {"<ul><li>a<ol><li></li><li>b</li></ol></li></ul>", "- a\n\n  2. b\n"},
       {"<h2>C # <br>and F#</h2>", "## C \\#<br>and F\\#\n"},
       {"<p><a href='a\\b(1) <x>'>t</a></p>", "[t](http://example.test/a/b/a%5Cb%281%29%20%3Cx%3E)\n"},
       {"<p style='white-space: pre'>  *a*\n   b  </p>", "\\*a\\*\\\nb\n"},
