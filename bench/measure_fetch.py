@@ -9,9 +9,9 @@ from nginx on 127.0.0.1 and runs, in turn, for each page:
     floor_fetch URL              the floor program of bench/ (the least work that shows the page)
     curl -s -o /dev/null URL     the transfer alone
 
-Runs are interleaved (one of each command per round, after one warm-up round), so a drift of
-the machine's speed touches all alike; ratios are taken round by round and their median is
-printed. Every command writes to /dev/null. The warm-up round runs under /usr/bin/time -v, whose
+Runs are interleaved (one of each command per round, after one warm-up round, each round
+starting with the next command), so a drift of the machine's speed touches all alike; ratios
+are taken round by round and their median is printed. Every command writes to /dev/null. The warm-up round runs under /usr/bin/time -v, whose
 "Maximum resident set size" is the peak RSS shown (a child of this script would inherit the
 interpreter's own resident size in the kernel's figure, so the script does not read it).
 
@@ -282,9 +282,13 @@ def measure_pages(server, build, names, runs, baseline=None):
                 subprocess.run(commands["floor"], stdout=subprocess.PIPE).stdout)
         peaks = {label: run_time_v(command)[1] for label, command in commands.items()}
         results = {label: [] for label in commands}
-        for _ in range(runs):
-            for label, command in commands.items():
-                results[label].append(run(command))
+        labels = list(commands)
+        for round_number in range(runs):
+            # Each round starts with the next command: whichever runs first after another
+            # page's commands was measured slower, whatever it was.
+            shift = round_number % len(labels)
+            for label in labels[shift:] + labels[:shift]:
+                results[label].append(run(commands[label]))
         for label, samples in results.items():
             walls = [s[0] for s in samples]
             ratio = lambda other: statistics.median(
