@@ -366,9 +366,16 @@ class MarkdownWriter {
     const auto move = [&](size_t& position) {
       if (position >= from && position != kAtNextContent) position = static_cast<size_t>(static_cast<std::ptrdiff_t>(position) + delta);
     };
-    for (Span& span : spans_) {
-      if (span.target == &target) move(span.start);
+    // Spans start in the order they opened, so the walk stops at the first that lies before
+    // `from` (a deep stack is not walked at each change); the code span, which may start anew
+    // after those opened inside it, is moved on its own.
+    for (size_t i = spans_.size(); i-- > 0;) {
+      Span& span = spans_[i];
+      if (codeDepth_ > 0 && i == codeSpan_) continue;
+      if (span.target != &target || span.start < from) break;  // (those opened outside a cell are older)
+      move(span.start);
     }
+    if (codeDepth_ > 0 && spans_[codeSpan_].target == &target) move(spans_[codeSpan_].start);
     for (PendingCloser& pending : pendingClosers_) {
       if (pending.target == &target) {
         move(pending.opener);

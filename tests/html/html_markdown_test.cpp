@@ -234,6 +234,16 @@ TEST(HtmlMarkdown, HostileSpansAndMarkersStayLinear) {
   }());
 }
 
+TEST(HtmlMarkdown, DeepNestingInsideCodeStaysLinear) {
+  // Each break splits the code span, under 30,000 open spans: the writer must not walk them all.
+  std::string deep = "<p><code>";
+  for (int i = 0; i < 30000; ++i) deep += "<i>a";
+  for (int i = 0; i < 30000; ++i) deep += "x<br>";
+  const std::string markdown = PageMarkdown(deep, "p", "");
+  EXPECT_EQ(markdown.substr(0, 8), "`aaaaaaa");
+  EXPECT_NE(markdown.find("`x`\\\n`x`\\\n"), std::string::npos);
+}
+
 TEST(HtmlMarkdown, CharacterClassesAsCommonMarkHasThem) {
   int wrong = 0;
   for (char32_t c = 0; c < 0x110000; ++c) {
