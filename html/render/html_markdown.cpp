@@ -452,6 +452,7 @@ class MarkdownWriter {
       pendingBreak_ = 0;
       if (pendingSpace_ && !target.empty()) target += ' ';
     } else {
+      if (!tables_.empty()) WriteBufferedRows();
       EmitPendingBreak();
       if (out_.empty() || out_.back() == '\n') {
         out_ += LinePrefix(/*forBlankLine=*/false);
@@ -738,6 +739,23 @@ class MarkdownWriter {
   void EndTable() {
     Table table = std::move(tables_.back());
     tables_.pop_back();
+    WriteTable(table);
+  }
+
+  // Content inside a table but in no cell (a caption after rows, say) comes after the rows before
+  // it: those are written as a pipe table of their own first.
+  void WriteBufferedRows() {
+    for (Table& open : tables_) {
+      if (open.rows.empty()) continue;
+      Table rows;
+      rows.rows = std::move(open.rows);
+      open.rows.clear();
+      open.coveredUntil.clear();
+      WriteTable(rows);
+    }
+  }
+
+  void WriteTable(const Table& table) {
     size_t columns = 0;
     for (const auto& row : table.rows) {
       if (!row.empty()) columns = std::max(columns, row.back().column + 1);

@@ -8,7 +8,8 @@
 //   its pipes are escaped; a table inside a cell gives its text only; a cell's colspan and
 //   rowspan (at most 1,000 and 65,534, rowspans ending with their row group) leave empty cells
 //   in the places it covers, so later cells keep their columns (past an allowance of a few empty
-//   cells per real one, further spans are dropped, which bounds the output);
+//   cells per real one, further spans are dropped, which bounds the output); text in a table
+//   but in no cell (a caption after rows) stands between two pipe tables, where the page has it;
 // - links as [text](address), also across hard breaks, and images as ![alt](address), addresses
 //   made absolute against baseUrl (the page's final address); emphasis as *...*, **...** and
 //   ~~...~~ with the blanks at either end moved outside the markers; where CommonMark's

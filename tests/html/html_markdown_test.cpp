@@ -205,6 +205,8 @@ TEST(HtmlMarkdown, TableSpansKeepColumns) {
       {"<table><tbody><tr><td rowspan=0>a</td><td colspan=0>b</td><td colspan=x>c</td></tr>"
        "<tr><td>d</td></tr></tbody><tbody><tr><td>e</td><td>f</td></tr></tbody></table>",
        "| a | b | c |\n| --- | --- | --- |\n|  | d |\n| e | f |\n"},
+      {"<table><tr><td>a</td></tr><caption>c</caption><tr><td>b</td></tr></table>",
+       "| a |\n| --- |\n\nc\n\n| b |\n| --- |\n"},
       {"<table><tr><td>a<pre>p|q</pre></td><td><hr><h3>h</h3></td></tr></table>",
        "| a<br>p\\|q | h |\n| --- | --- |\n"},
   };
