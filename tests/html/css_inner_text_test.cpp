@@ -18,13 +18,23 @@ std::string Rendered(const std::string& sheet, const std::string& body) {
   return TextToUtf8(page.GetElementById(Text("r")).InnerText());
 }
 
+// A page (its sheet and the body of the element read) and the text a browser shows for it.
+struct Case {
+  const char* name;
+  const char* sheet;
+  const char* body;
+  const char* want;
+};
+
+template <size_t N>
+void ExpectRendered(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Rendered(c.sheet, c.body), c.want);
+  }
+}
+
 TEST(StyledInnerText, SheetsDecideWhatIsShown) {
-  struct Case {
-    const char* name;
-    const char* sheet;
-    const char* body;
-    const char* want;
-  };
   const Case cases[] = {
       {"visible child under a hidden parent",
        ".fold{visibility:hidden} .fold .keep{visibility:visible}",
@@ -58,10 +68,7 @@ TEST(StyledInnerText, SheetsDecideWhatIsShown) {
       {"a popover the page displays", ".pop{display:block}",
        "<div popover class=pop>x</div><div popover>y</div>", "x"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Rendered(c.sheet, c.body), c.want);
-  }
+  ExpectRendered(cases);
 }
 
 // Declarative shadow trees have sheets of their own: a tree's rules match only its own
@@ -70,12 +77,6 @@ TEST(StyledInnerText, SheetsDecideWhatIsShown) {
 // the slotted nodes), the page's normal declarations win and the shadow tree's !important ones
 // (CSS Scoping; what Chromium shows).
 TEST(StyledInnerText, ShadowTreesHaveSheetsOfTheirOwn) {
-  struct Case {
-    const char* name;
-    const char* sheet;
-    const char* body;
-    const char* want;
-  };
   const Case cases[] = {
       {"a shadow sheet styles its own tree only", "",
        "<div><template shadowrootmode=open><style>b{display:none} i{text-transform:uppercase}"
@@ -132,22 +133,13 @@ TEST(StyledInnerText, ShadowTreesHaveSheetsOfTheirOwn) {
        "span{text-transform:none}</style><i>y</i>b</template></span></template></div>",
        "Ab"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Rendered(c.sheet, c.body), c.want);
-  }
+  ExpectRendered(cases);
 }
 
 // ::first-line and ::first-letter text-transform apply to the text they cover (CSS
 // Pseudo-Elements). Without layout a first line runs to the first forced break: a <br>, a
 // preserved newline or a block boundary.
 TEST(StyledInnerText, FirstLineAndFirstLetterTransformWhatTheyCover) {
-  struct Case {
-    const char* name;
-    const char* sheet;
-    const char* body;
-    const char* want;
-  };
   const Case cases[] = {
       {"first line up to a <br>", "p::first-line{text-transform:uppercase}",
        "<p>one <b>two</b><br>three</p>", "ONE TWO\r\nthree"},
@@ -178,10 +170,7 @@ TEST(StyledInnerText, FirstLineAndFirstLetterTransformWhatTheyCover) {
        "p::first-letter, li::first-letter{text-transform:uppercase}",
        "<p><img>ab</p><ul><li>one</li><li>two</li></ul>", "ab\r\n\r\nOne\r\nTwo"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Rendered(c.sheet, c.body), c.want);
-  }
+  ExpectRendered(cases);
 }
 
 }  // namespace
