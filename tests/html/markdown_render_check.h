@@ -15,8 +15,9 @@ std::string RenderMarkdownToHtml(std::string_view markdown);
 // The rendered text (LF line breaks) of an HTML fragment, the body of a page without style sheets.
 std::string RenderedTextOfFragment(std::string_view html);
 
-// `text` with what Markdown cannot keep evened out: every run of blanks, tabs (table cell
-// separators) and line breaks is one blank, and none leads or trails.
+// `text` with what Markdown cannot keep evened out: every run of white space (blanks, tabs that
+// separate table cells, line breaks, form feeds a <pre> keeps) is one blank, and none leads or
+// trails.
 std::string LoosenRenderedText(std::string_view text);
 
 // Empty when `markdown`, rendered, reads as the element's rendered text; else a report giving
