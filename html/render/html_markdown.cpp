@@ -465,6 +465,12 @@ class MarkdownWriter {
       if (pendingSpace_ && out_.size() > lineStart_) out_ += ' ';
     }
     pendingSpace_ = false;
+    MoveOpenedSpans(target, before);
+  }
+
+  // Spans opened when target was `before` long, with nothing in them yet, begin after what has
+  // been written since (line breaks, prefixes).
+  void MoveOpenedSpans(const std::string& target, size_t before) {
     if (target.size() != before) {
       // The spans opened since are the last ones.
       for (size_t i = spans_.size();
@@ -919,7 +925,9 @@ class MarkdownWriter {
         return true;
       }
       RequestBreak(2);
+      const size_t before = out_.size();
       EmitPendingBreak();  // the blank line before the quote is not part of it
+      MoveOpenedSpans(out_, before);
       containers_.push_back({"> ", true, false});
     } else if (name == "table") {
       if (plainText) {

@@ -185,6 +185,7 @@ TEST(HtmlMarkdown, CodeBlocksAndLinksKeepTheirLines) {
        "`a`\\*\\|b\n\n| `c`\\|d |\n| --- |\n"},
       {"<p>a <code>x<table><tr><td>t|d</td></tr></table>y<pre>p<div>q</div></pre>z</code></p>",
        "a `x`\n\n| t\\|d |\n| --- |\n\n`y`\n\n```\np\nq\n```\n\n`z`\n"},
+      {"<blockquote>q<b><blockquote></blockquote>x</b></blockquote>", "> q\n>\n>\n> **x**\n"},
       // Spans opened before a line's prefix begin after it, a code span split at a break too.
       {"<h2>H<pre>p</pre><a href=c><kbd><img src=i.png>k<br>l</kbd></a></h2>", "## H\n\n```\np\n```\n\n## [`k`<br>`l`](http://example.test/a/b/c)\n"},
   };
