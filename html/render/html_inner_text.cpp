@@ -254,6 +254,8 @@ class RenderedTextBuilder {
 };
 
 constexpr uint32_t kNoFrame = ~uint32_t{0};
+// Beyond this the output grows as it needs.
+constexpr size_t kLargestReserve = size_t{64} << 20;
 
 // One element whose children are being walked. Its children are those of the flat tree: a
 // shadow host's are its shadow tree's, a slot's are the host's children assigned to it.
@@ -424,7 +426,17 @@ class RenderedTextWalk {
   // The text of the element's subtree bounds its rendered text but for line breaks and the
   // letters a transform adds: one quick pass over the nodes sizes one allocation, instead of a
   // string grown by doubling. The same pass finds whether any shadow root is declared.
+  // What the output is likely to take. With page styles, their count of the page's text:
+  // another walk of the subtree cost more than the rendering's own on big articles (the first
+  // touch of each node is what costs). The text of a part is within that of the page (a rare
+  // expansion, say by text-transform, grows the string as usual), and reserved memory that is
+  // never written takes no room.
   size_t ReservedSize(lxb_dom_node_t* root) {
+    if (styles_ != nullptr) {
+      shadowRoots_ = styles_->shadowTrees();
+      const size_t text = std::min(styles_->textBytes(), kLargestReserve);
+      return text + text / 8 + 16;
+    }
     size_t text = 0;
     for (lxb_dom_node_t* node = root->first_child; node != nullptr; node = NextInSubtree(node, root)) {
       if (IsText(node)) {

@@ -351,6 +351,8 @@ class StyleBuilder {
   // The page's matching budget ran out: elements after that point got only their `style`
   // attributes.
   bool OutOfWork() const { return matcher_.Exhausted() || sheetsDropped_; }
+  size_t TextBytes() const { return textBytes_; }
+  bool ShadowTrees() const { return trees_.size() > 1; }
 
   void Run() {
     lxb_dom_node_t* const document = tree_.document();
@@ -447,6 +449,7 @@ class StyleBuilder {
     lxb_dom_node_t* const document = trees_[index].root;
     lxb_dom_node_t* node = document->first_child;
     while (node != nullptr) {
+      if (IsText(node)) textBytes_ += lxb_dom_interface_character_data(node)->data.length;
       if (IsElement(node)) {
         ++elementCount_;
         // var() in a `style` attribute may name custom properties no sheet uses.
@@ -1108,6 +1111,7 @@ class StyleBuilder {
   bool useFilter_ = false;
   AncestorFilter filter_;
   long long elementCount_ = 0;  // those of every tree, outside other <template>s and <noscript>
+  size_t textBytes_ = 0;        // of the text nodes of the same
   std::string lowered_;
 };
 
@@ -1119,6 +1123,8 @@ std::unique_ptr<const PageStyles> PageStyles::Build(const HtmlTree& tree) {
   StyleBuilder builder(tree, styled, styles->slotOf_);
   builder.Run();
   styles->incomplete_ = builder.OutOfWork();
+  styles->textBytes_ = builder.TextBytes();
+  styles->shadowTrees_ = builder.ShadowTrees();
   if (styled.empty()) return styles;
   size_t size = 16;
   while (size < 2 * styled.size()) size *= 2;

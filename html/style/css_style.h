@@ -110,6 +110,12 @@ class PageStyles {
   // finds none need not follow first lines).
   bool firstLineOrLetter() const { return firstLineOrLetter_; }
 
+  // The bytes of the page's text (of every tree, outside inert <template>s, <noscript> and
+  // <style>), and whether it declares a shadow tree: read on the walk that collects the sheets,
+  // so that a rendering need not walk its subtree once more to learn them.
+  size_t textBytes() const { return textBytes_; }
+  bool shadowTrees() const { return shadowTrees_; }
+
   // The parent element of `element` in the flat tree, as styles inherit: the slot that takes a
   // host's child (null when none does), the host of a shadow tree's top element, else its
   // parent element (null at the top). Constant time: the slots were assigned while styling.
@@ -131,6 +137,8 @@ class PageStyles {
   std::vector<Slot> slots_;
   bool incomplete_ = false;
   bool firstLineOrLetter_ = false;
+  size_t textBytes_ = 0;
+  bool shadowTrees_ = false;
   // The flat parent of each child of a shadow host (its slot, or null).
   std::unordered_map<const lxb_dom_node_t*, lxb_dom_node_t*> slotOf_;
   // One bit per hash of the elements in the table, small enough to stay in cache: most
