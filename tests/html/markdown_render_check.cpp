@@ -53,7 +53,7 @@ std::string LoosenRenderedText(std::string_view text) {
   std::string loose;
   bool blank = false;
   for (const char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
       blank = true;
     } else {
       if (blank && !loose.empty()) loose += ' ';

@@ -16,8 +16,8 @@ std::string RenderMarkdownToHtml(std::string_view markdown);
 std::string RenderedTextOfFragment(std::string_view html);
 
 // `text` with what Markdown cannot keep evened out: every run of white space (blanks, tabs that
-// separate table cells, line breaks, form feeds a <pre> keeps) is one blank, and none leads or
-// trails.
+// separate table cells, line breaks, form feeds a <pre> keeps, vertical tabs, which a table cell
+// trims) is one blank, and none leads or trails.
 std::string LoosenRenderedText(std::string_view text);
 
 // Empty when `markdown`, rendered, reads as the element's rendered text; else a report giving
