@@ -9,6 +9,7 @@
 
 #include "html/style/computed_style.h"
 #include "html/style/css_style.h"
+#include "html/render/flat_tree.h"
 #include "html/render/text_transform.h"
 #include "html/html_node_access.h"
 #include "html/html_selector.h"
@@ -248,13 +249,8 @@ class MarkdownWriter {
  public:
   MarkdownWriter(std::string_view baseUrl, const PageStyles* styles) : baseUrl_(baseUrl), styles_(styles) {}
 
-  std::string Write(lxb_dom_node_t* root) {
-    // The element asked for is taken as shown even when hidden itself, as its rendered text is:
-    // pages often hide the article until a script reveals it.
-    ComputedStyle rootStyle = ComputeStyleWithAncestors(root, styles_);
-    if (!rootStyle.rendered()) rootStyle.display = CssDisplay::kBlock;
-    rootStyle.visibility = CssVisibility::kVisible;
-    styleStack_.push_back(rootStyle);
+  // The light tree, as nearly every page is: each node's children are its own.
+  void WriteTree(lxb_dom_node_t* root) {
     lxb_dom_node_t* node = root->first_child;
     while (node != nullptr) {
       const bool descend = Enter(node);
@@ -269,6 +265,52 @@ class MarkdownWriter {
         if (node != root) Exit(node);
       }
       node = node == nullptr || node == root ? nullptr : node->next;
+    }
+  }
+
+  // The flat tree (flat_tree.h), as the rendered text walks it: a host's shadow tree in place
+  // of its children, which show where its slots take them. An explicit stack of the elements
+  // open, each with where its children come from.
+  void WriteFlatTree(lxb_dom_node_t* root) {
+    struct Open {
+      lxb_dom_node_t* element;
+      FlatChildren children;  // knows the tree they belong to
+    };
+    lxb_dom_node_t* treeRoot = root;
+    while (treeRoot->parent != nullptr) treeRoot = treeRoot->parent;
+    FlatTree flat;
+    std::vector<Open> open;
+    open.push_back({root, flat.ChildrenOf(root, treeRoot)});
+    while (!open.empty()) {
+      lxb_dom_node_t* node = FlatTree::Next(open.back().children);
+      if (node == nullptr) {
+        lxb_dom_node_t* const closed = open.back().element;
+        open.pop_back();
+        if (!open.empty()) Exit(closed);
+        continue;
+      }
+      const bool descend = Enter(node);
+      if (!descend) continue;
+      if (!IsElement(node)) {
+        Exit(node);
+        continue;
+      }
+      lxb_dom_node_t* const nodeTree = open.back().children.treeRoot;
+      open.push_back({node, flat.ChildrenOf(node, nodeTree)});
+    }
+  }
+
+  std::string Write(lxb_dom_node_t* root) {
+    // The element asked for is taken as shown even when hidden itself, as its rendered text is:
+    // pages often hide the article until a script reveals it.
+    ComputedStyle rootStyle = ComputeStyleWithAncestors(root, styles_);
+    if (!rootStyle.rendered()) rootStyle.display = CssDisplay::kBlock;
+    rootStyle.visibility = CssVisibility::kVisible;
+    styleStack_.push_back(rootStyle);
+    if (styles_ != nullptr && styles_->shadowTrees()) {
+      WriteFlatTree(root);
+    } else {
+      WriteTree(root);
     }
     ResolveClosers(&out_);
     while (!out_.empty() && (out_.back() == '\n' || out_.back() == ' ')) out_.pop_back();

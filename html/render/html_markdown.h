@@ -24,7 +24,9 @@
 // What a browser hides gives nothing, judged by the same computed style as the rendered text
 // (computed_style.h): display:none from the user-agent defaults, the `hidden` attribute, the
 // page's style sheets or style attributes, and the text of visibility:hidden elements. The element asked for is taken as
-// shown even when it is hidden itself, as the rendered text takes it.
+// shown even when it is hidden itself, as the rendered text takes it. The tree written is the
+// flat tree, as the rendered text walks it: a host's declarative shadow tree in place of its
+// children, which show where its slots take them (flat_tree.h).
 // Rendered (cmark-gfm, raw HTML allowed), the Markdown reads as the element's rendered text
 // (html_inner_text.h) when each run of white space, line breaks and tabs included, counts as one
 // blank, as the tests and the fuzz target compare them: Markdown cannot tell a <div> from a <p>

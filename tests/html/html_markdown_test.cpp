@@ -81,6 +81,15 @@ TEST(HtmlMarkdown, ArticleWithListsTableLinksImagesAndHiddenParts) {
   EXPECT_EQ(Markdown(article), want);
 }
 
+// Declarative shadow trees are written as the rendered text reads them: the shadow tree in
+// place of the host's children, which show where its slots take them, styled by its own sheet.
+TEST(HtmlMarkdown, ShadowTreesAsTheRenderedTextReadsThem) {
+  EXPECT_EQ(Markdown("<p>before</p><div><template shadowrootmode=open><style>b{display:none}</style>"
+                     "<h2>Shadow <b>hidden</b><slot name=t></slot></h2><slot></slot><b>gone</b></template>"
+                     "<span slot=t>title</span><p>light <em>text</em></p><i slot=none>unslotted</i></div>"),
+            "before\n\n## Shadow title\n\nlight *text*\n");
+}
+
 TEST(HtmlMarkdown, EscapesAndBreaks) {
   struct Case { const char* html; const char* want; };
   const Case cases[] = {
