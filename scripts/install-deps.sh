@@ -5,7 +5,8 @@
 #   install-deps.sh --test   that, and the test tools of scripts/test.sh: the fuzzing compiler and
 #                            its runtime, Valgrind, a proxy for the proxy tests, dpkg-dev for
 #                            the package's dependency list, lintian for the package, zsh for the
-#                            completion test (bash is always there)
+#                            completion test (bash is always there), cmark-gfm to render the
+#                            Markdown tests' output
 set -euo pipefail
 
 packages=(
