@@ -38,6 +38,20 @@ std::string Markdown(const std::string& article, const char* base = "http://exam
   return markdown;
 }
 
+// An article's markup and the Markdown written for it.
+struct MarkdownCase {
+  const char* html;
+  const char* want;
+};
+
+template <size_t N>
+void ExpectMarkdown(const MarkdownCase (&cases)[N]) {
+  for (const MarkdownCase& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(Markdown(c.html), c.want);
+  }
+}
+
 TEST(HtmlMarkdown, ArticleWithListsTableLinksImagesAndHiddenParts) {
   const std::string article =
       "<h2>Heading <em>one</em></h2>"
@@ -91,8 +105,7 @@ TEST(HtmlMarkdown, ShadowTreesAsTheRenderedTextReadsThem) {
 }
 
 TEST(HtmlMarkdown, EscapesAndBreaks) {
-  struct Case { const char* html; const char* want; };
-  const Case cases[] = {
+  const MarkdownCase cases[] = {
       {"<p>a*b_c [d] `e` \\ &lt;f&gt;</p>", "a\\*b\\_c \\[d\\] \\`e\\` \\\\ \\<f\\>\n"},
       {"<p># not a heading</p>", "\\# not a heading\n"},
       {"<p>- not a list</p><p>2. not a list</p>", "\\- not a list\n\n2\\. not a list\n"},
@@ -100,10 +113,7 @@ TEST(HtmlMarkdown, EscapesAndBreaks) {
       {"<em> </em><p><b></b>x</p>", "x\n"},
       {"<p>a<br></p><p>b<br><br>c<br>d</p>", "a\n\nb\n\nc\\\nd\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.html);
-    EXPECT_EQ(Markdown(c.html), c.want);
-  }
+  ExpectMarkdown(cases);
 }
 
 // Numbers and shapes a page controls: a list start beyond any machine word is brought into
@@ -135,8 +145,7 @@ TEST(HtmlMarkdown, DeepNestingIsSafe) {
 // outside; where punctuation inside meets a letter outside (CJK punctuation most often) or a
 // marker would touch another, the HTML element stands in, so no marker is left showing.
 TEST(HtmlMarkdown, EmphasisAlwaysCloses) {
-  struct Case { const char* html; const char* want; };
-  const Case cases[] = {
+  const MarkdownCase cases[] = {
       {"<p>a<b> bold </b>b <i>it</i>.</p>", "a **bold** b *it*.\n"},
       {"<p><b>Note:</b> text, <b>(x)</b>, <s>gone</s></p>", "**Note:** text, **(x)**, ~~gone~~\n"},
       {"<p><b>注意：</b>内容</p>", "<strong>注意：</strong>内容\n"},
@@ -150,16 +159,12 @@ TEST(HtmlMarkdown, EmphasisAlwaysCloses) {
       {"<p><code>a`b</code> <code>c<br>d</code> <b><code>e</code></b> <code><b>f</b></code></p>",
        "`` a`b `` `c`\\\n`d` **`e`** `f`\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.html);
-    EXPECT_EQ(Markdown(c.html), c.want);
-  }
+  ExpectMarkdown(cases);
 }
 
 // Text that Markdown would read as markup of its own, in the places where it would.
 TEST(HtmlMarkdown, TextThatLooksLikeMarkup) {
-  struct Case { const char* html; const char* want; };
-  const Case cases[] = {
+  const MarkdownCase cases[] = {
       {"<p>1) x ~y~ a|b AT&amp;T &amp;copy; &amp;#32; &amp;</p>", "1\\) x \\~y\\~ a\\|b AT&T \\&copy; \\&#32; \\&\n"},
       {"<p>a<br>:-</p>", "a\\\n\\:-\n"},
       // An ordered list right after a paragraph's line must begin at 1.
@@ -174,15 +179,11 @@ TEST(HtmlMarkdown, TextThatLooksLikeMarkup) {
       {"<b style='display: inline-block; content-visibility: hidden'>x</b><i>y</i>", "*y*\n"},
       {"<p>a<x:br>b<x:div>c</x:div><x:i>d</x:i></p>", "abcd\n"},  // elements of their own
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.html);
-    EXPECT_EQ(Markdown(c.html), c.want);
-  }
+  ExpectMarkdown(cases);
 }
 
 TEST(HtmlMarkdown, CodeBlocksAndLinksKeepTheirLines) {
-  struct Case { const char* html; const char* want; };
-  const Case cases[] = {
+  const MarkdownCase cases[] = {
       {"<pre>a<br>b</pre>", "```\na\nb\n```\n"},
       {"<pre>x\n```\ny ````</pre>", "`````\nx\n```\ny ````\n`````\n"},
       {"<pre><b>*k*</b><div>d</div><ul><li>i</li></ul><h2>h</h2><a href=x>l</a></pre>", "```\n*k*\nd\ni\nh\nl\n```\n"},
@@ -198,16 +199,12 @@ TEST(HtmlMarkdown, CodeBlocksAndLinksKeepTheirLines) {
       // Spans opened before a line's prefix begin after it, a code span split at a break too.
       {"<h2>H<pre>p</pre><a href=c><kbd><img src=i.png>k<br>l</kbd></a></h2>", "## H\n\n```\np\n```\n\n## [`k`<br>`l`](http://example.test/a/b/c)\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.html);
-    EXPECT_EQ(Markdown(c.html), c.want);
-  }
+  ExpectMarkdown(cases);
 }
 
 // Cells spanned by a cell above or beside leave empty cells, so later cells keep their columns.
 TEST(HtmlMarkdown, TableSpansKeepColumns) {
-  struct Case { const char* html; const char* want; };
-  const Case cases[] = {
+  const MarkdownCase cases[] = {
       {"<table><tr><th rowspan=2>A</th><th colspan=2>B</th><th>C</th></tr>"
        "<tr><td>b1</td><td>b2</td><td>c</td></tr><tr><td>x</td><td>y</td></tr></table>",
        "| A | B |  | C |\n| --- | --- | --- | --- |\n|  | b1 | b2 | c |\n| x | y |\n"},
@@ -220,10 +217,7 @@ TEST(HtmlMarkdown, TableSpansKeepColumns) {
       {"<table><tr><td>a<pre>p|q</pre></td><td><hr><h3>h</h3></td></tr></table>",
        "| a<br>p\\|q | h |\n| --- | --- |\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.html);
-    EXPECT_EQ(Markdown(c.html), c.want);
-  }
+  ExpectMarkdown(cases);
 }
 
 // What spans and markers a page controls costs output in proportion to its cells and text:
