@@ -90,6 +90,14 @@ std::vector<Shape> Shapes() {
                 Repeat("<p x=\"" + std::string(400, 'a') + "\">a</p>", n));
   }});
   shapes.push_back({"stray end tags", 50000, [](size_t n) { return Page("", Repeat("</x>", n) + "a"); }});
+  // The nesting shapes (all of them, at fixed sizes, in bench_html_nesting).
+  shapes.push_back({"nested <div>", 25000, [](size_t n) { return Page("", Repeat("<div>", n) + "a"); }});
+  shapes.push_back({"nested <div><span><b>", 25000, [](size_t n) {
+    return Page("", Repeat("<div><span><b>", n) + "a");
+  }});
+  shapes.push_back({"stray end tags after as many open elements", 25000, [](size_t n) {
+    return Page("", Repeat("<div>", n) + Repeat("</x>", n) + "a");
+  }});
   shapes.push_back({"Markdown table: a wide row then narrow rows", 1000, [](size_t n) {
     return Page("", "<table><tr>" + Repeat("<td>a</td>", n) + "</tr>" + Repeat("<tr><td>b</td></tr>", n) + "</table>");
   }, Shape::kMarkdown});
