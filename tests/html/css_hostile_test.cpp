@@ -62,6 +62,19 @@ TEST(PageStylesHostile, SheetsThatNestOrRepeatWithoutEnd) {
   }
 }
 
+// A sheet that hides .c, with `selector` somewhere in it: the element only the selector could
+// match keeps its display, the one .c matches is hidden.
+void ExpectOnlyTheSelectorDropped(const std::string& sheet) {
+  SCOPED_TRACE(sheet);
+  auto tree = HtmlTree::Parse("<style>" + sheet + "</style><p id=p>x</p><p id=c class=c>y</p>");
+  auto styles = PageStyles::Build(*tree);
+  const CascadedStyle* kept = StyleOf(*tree, *styles, "p");
+  EXPECT_TRUE(kept == nullptr || kept->display != CssDisplay::kNone);
+  const CascadedStyle* hidden = StyleOf(*tree, *styles, "c");
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(hidden->display, CssDisplay::kNone);
+}
+
 TEST(PageStylesHostile, SelectorsThatDoNotParseDropOnlyThemselves) {
   // Text that made the old engine's selector parser loop or crash: the rule applies to nothing
   // and the rest of the sheet still applies. (`p:not(\\{)` was one too, but is a valid
@@ -69,32 +82,14 @@ TEST(PageStylesHostile, SelectorsThatDoNotParseDropOnlyThemselves) {
   const char* const garbled[] = {"p:not(.x{)})", "[]]", "[+]\\]",
                                  "[\\7b i]\\]#", "\\[1$=\\)=\\]\\]", "[\\28 i].\\]"};
   for (const char* selector : garbled) {
-    SCOPED_TRACE(selector);
-    const std::string page = std::string("<style>") + selector +
-                             " {display:none} .c{display:none}</style><p id=p>x</p><p id=c class=c>y</p>";
-    auto tree = HtmlTree::Parse(page);
-    auto styles = PageStyles::Build(*tree);
-    const CascadedStyle* kept = StyleOf(*tree, *styles, "p");
-    EXPECT_TRUE(kept == nullptr || kept->display != CssDisplay::kNone);
-    const CascadedStyle* hidden = StyleOf(*tree, *styles, "c");
-    ASSERT_NE(hidden, nullptr);
-    EXPECT_EQ(hidden->display, CssDisplay::kNone);
+    ExpectOnlyTheSelectorDropped(std::string(selector) + " {display:none} .c{display:none}");
   }
   // Selectors that do not parse (lexbor's parser refuses them, or nothing here can match them)
   // in a list: only they drop, the list's other selectors apply.
   const char* const invalid[] = {"p:nth-child(of)", "p:dir()", "p:lexbor-contains(x)", "p ||",
                                  "p::", "p:lang(1)", "p:not()", "svg|p", "p:host", "p >"};
   for (const char* selector : invalid) {
-    SCOPED_TRACE(selector);
-    const std::string page = std::string("<style>") + selector +
-                             ", .c {display:none}</style><p id=p>x</p><p id=c class=c>y</p>";
-    auto tree = HtmlTree::Parse(page);
-    auto styles = PageStyles::Build(*tree);
-    const CascadedStyle* kept = StyleOf(*tree, *styles, "p");
-    EXPECT_TRUE(kept == nullptr || kept->display != CssDisplay::kNone);
-    const CascadedStyle* hidden = StyleOf(*tree, *styles, "c");
-    ASSERT_NE(hidden, nullptr);
-    EXPECT_EQ(hidden->display, CssDisplay::kNone);
+    ExpectOnlyTheSelectorDropped(std::string(selector) + ", .c {display:none}");
   }
 }
 
